@@ -1,0 +1,540 @@
+-- Club database schema for SQLite (the embedded default), created by tools/clubdb.
+-- The programs never create or change the schema.
+--
+-- Engine notes, SQLite:
+--  - Text columns are declared COLLATE RTRIM: equality ignores trailing blanks as on the
+--    servers (the send service looks for "等待发送 " with a trailing blank). Views and
+--    indexes keep the collation of their columns. Codes, cards and phones are always text.
+--  - Date-times are TEXT holding "yyyy-MM-dd HH:mm:ss", always the full form: they are
+--    compared and sorted as text, and a bare date would sort before 00:00:00 of the same day.
+--  - fid is INTEGER PRIMARY KEY AUTOINCREMENT: keys are never reused.
+--  - No procedures: jslzcount is the statement in db/sqlite/jslzcount.sql, which the program
+--    runs for "exec jslzcount". It reads getdate(), registered by the program on its handle.
+--  - No truncate: the shift swap empties zy_jspb with delete.
+--
+-- Choices on the open questions of the schema (the same on all three engines):
+--  1. zy_xfclient.fcount (and zy_xfclienthis.fcount) defaults to 1: rotation and named lines
+--     leave it out, and a change of item prices such a line as count x new price.
+--  2. Text that is no number or no date-time never reaches such a column: the program refuses
+--     a tip amount that is no number (reply "１３号错误") and a queued rotation count that is no
+--     whole number, and binds '' as NULL for date-time columns (a NULL fsdtime sorts first).
+--     zy_sp.fjg, zy_sp.fdzjg and zy_spxf.fjg are NOT NULL DEFAULT 0, so a price never reads
+--     empty. The demo rows fill flztime.
+--  3. zy_xfmain.frs (guests) is text: the guest field of the board is stored as sent.
+--  4. zy_lzqq.fnvjs and fnanjs are whole numbers.
+--  5. zy_yg.fjl is a whole number, like flzcount and fxh.
+--  6. jslzcount counts the 轮单 lines of the current business day, which starts at
+--     06:00 server time.
+--  7. sms_getmess columns: fphone, fmess, fdatetime.
+--  8. zy_zzjz.fdatetime is a date-time.
+--  9. zy_xfdroombed.froomname is unique: one link per room; an opening over a stale link fails
+--     instead of leaving the room with two bills.
+-- 10. zy_xfclient.fygid (and zy_xfclienthis.fygid) is NOT NULL DEFAULT ''.
+-- Also: zy_yg.fgkh is indexed but not unique (see zy_yg). The service items of zy_sp and the
+-- goods of zy_spxf must use different ids; no key can check that across two tables.
+--
+-- jslzcount, in words: for every technician (zy_yg.fdept 技师), flzcount := the number of
+-- rotation lines (fld 轮单) booked to him in zy_xfclient and zy_xfclienthis whose order time
+-- fddtime is at or after the start of the current business day. The business day starts at
+-- 06:00 server time; before 06:00 it is still the previous day. 06:00 comes after the nightly
+-- shift swap, so the swap numbers the technicians on the whole previous day, and the new day
+-- starts from 0. Named (点单), CALL钟 and added-clock (加点) lines do not count; a replaced
+-- technician loses his line and so his turn; settled lines moved to zy_xfclienthis still
+-- count. Other staff keep their flzcount. The rotation order under 定位牌 is flzcount+fjl
+-- (the flzs of Vzy_jsldcount), then fxh; under 大轮牌 it is fsdtime (Vzy_jsld), earliest
+-- first.
+-- boardhub runs jslzcount before each pick of a rotation request under 定位牌, before the
+-- head-of-rotation query and before the shift re-numbering.
+--
+-- Format: each statement ends at a line holding only GO. No statement here drops anything.
+
+-- Messages received through the gateway. smsgate opens it only empty at start-up,
+-- but a missing table stops smsgate, so it must exist.
+create table sms_getmess (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fphone    TEXT COLLATE RTRIM,
+  fmess     TEXT COLLATE RTRIM,
+  fdatetime TEXT
+);
+GO
+
+-- Outgoing SMS queue: messages entered or imported in smsgate and checkout codes of boardhub,
+-- worked off by the send service in fdatetime order. fcount counts the send attempts and
+-- the service only takes rows with fcount <= 3, so it must start at 0, never NULL; boardhub
+-- leaves fname, fadg and fcount out. fstate is compared with a trailing blank by the send
+-- service, so equality must ignore trailing blanks. ftype may hold the whole gateway answer.
+create table sms_mess (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fname     TEXT COLLATE RTRIM,
+  fphone    TEXT COLLATE RTRIM,
+  fmess     TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fstate    TEXT COLLATE RTRIM,
+  ftype     TEXT COLLATE RTRIM,
+  fadg      TEXT COLLATE RTRIM,
+  fcount    INTEGER NOT NULL DEFAULT 0
+);
+GO
+create index ix_sms_mess_fstate_fdatetime on sms_mess (fstate, fdatetime);
+GO
+
+-- Contact book of smsgate. One of its statements spells the table Sms_ptype; the program
+-- sends it in lower case (MariaDB compares table names with case).
+create table sms_ptype (
+  fid    INTEGER PRIMARY KEY AUTOINCREMENT,
+  fname  TEXT COLLATE RTRIM,
+  fphone TEXT COLLATE RTRIM,
+  fadg   TEXT COLLATE RTRIM,
+  fmail  TEXT COLLATE RTRIM,
+  ftype  TEXT COLLATE RTRIM
+);
+GO
+
+-- Room cards issued by the front desk; an opening needs a registered card.
+create table zy_cardset (
+  fid     INTEGER PRIMARY KEY AUTOINCREMENT,
+  fcardid TEXT COLLATE RTRIM NOT NULL
+);
+GO
+create unique index ux_zy_cardset_fcardid on zy_cardset (fcardid);
+GO
+
+-- Cleaning requests with their announcement texts for the announcer. fedatetime stays NULL
+-- until the cleaning is reported done.
+create table zy_cleanyy (
+  fid        INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname  TEXT COLLATE RTRIM,
+  fsygid     TEXT COLLATE RTRIM,
+  fsygname   TEXT COLLATE RTRIM,
+  frygid     TEXT COLLATE RTRIM,
+  frygname   TEXT COLLATE RTRIM,
+  fbdatetime TEXT,
+  fedatetime TEXT,
+  ftext      TEXT COLLATE RTRIM,
+  fstate     TEXT COLLATE RTRIM,
+  fpfstate   TEXT COLLATE RTRIM DEFAULT '未播放'
+);
+GO
+
+-- Exchange journal of boardhub: one row per answered datagram or failed attempt. Rows are
+-- only inserted and read, so the table only grows; the repeat check looks a datagram up by
+-- sender address and time, hence the index. fjscode and ffscode hold a whole datagram and a
+-- whole reply frame (up to 8192 bytes).
+create table zy_cmdata (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fjscode   TEXT COLLATE RTRIM,
+  ffscode   TEXT COLLATE RTRIM,
+  fip       TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fstate    TEXT COLLATE RTRIM
+);
+GO
+create index ix_zy_cmdata_fip_fdatetime on zy_cmdata (fip, fdatetime);
+GO
+
+-- Club options, one row, kept by the front desk and read by boardhub: fczpb, flzgz (rotation
+-- rule 大轮牌 or 定位牌), fkfsb ("1" writes a bar note at each opening), fhxm, fautolz, fhjxd.
+-- No key: boardhub only reads the first row.
+create table zy_dm (
+  fczpb   TEXT COLLATE RTRIM,
+  flzgz   TEXT COLLATE RTRIM,
+  fkfsb   TEXT COLLATE RTRIM,
+  fhxm    TEXT COLLATE RTRIM,
+  fautolz TEXT COLLATE RTRIM,
+  fhjxd   TEXT COLLATE RTRIM
+);
+GO
+
+-- Technicians kept away from a room, entered at the front desk and cleared when the room opens
+-- or is cleaned. The rotation picks read fygid through "not in", where one NULL would hide
+-- every technician: never NULL.
+create table zy_hjs (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname TEXT COLLATE RTRIM NOT NULL,
+  fygid     TEXT COLLATE RTRIM NOT NULL
+);
+GO
+
+-- Members, kept by the front desk. fhyid is the card number, fcardid the id printed on the
+-- member card, fhybid the tea-cup number, fye the balance.
+create table zy_hyxx (
+  fid     INTEGER PRIMARY KEY AUTOINCREMENT,
+  fhyid   TEXT COLLATE RTRIM NOT NULL,
+  fhyname TEXT COLLATE RTRIM,
+  fhytype TEXT COLLATE RTRIM,
+  fphone  TEXT COLLATE RTRIM,
+  fcardid TEXT COLLATE RTRIM,
+  fpwd    TEXT COLLATE RTRIM,
+  fye     DECIMAL(12,2),
+  fhybid  TEXT COLLATE RTRIM,
+  fnote   TEXT COLLATE RTRIM
+);
+GO
+create unique index ux_zy_hyxx_fhyid on zy_hyxx (fhyid);
+GO
+create index ix_zy_hyxx_fcardid on zy_hyxx (fcardid);
+GO
+create index ix_zy_hyxx_fphone on zy_hyxx (fphone);
+GO
+
+-- Bar and service requests, from boardhub to barvoice. barvoice edits single rows by fid.
+-- No insert writes fpfstate: the default marks a new request as not yet announced.
+-- fedatetime stays NULL until the service is done. fcount is the quantity as text.
+create table zy_jshuiyy (
+  fid        INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname  TEXT COLLATE RTRIM,
+  fsender    TEXT COLLATE RTRIM,
+  fxdid      TEXT COLLATE RTRIM,
+  fshuiname  TEXT COLLATE RTRIM,
+  fcount     TEXT COLLATE RTRIM,
+  ftext      TEXT COLLATE RTRIM,
+  fdatetime  TEXT,
+  fstate     TEXT COLLATE RTRIM,
+  fpfstate   TEXT COLLATE RTRIM DEFAULT '未播放',
+  fedatetime TEXT,
+  fuser      TEXT COLLATE RTRIM
+);
+GO
+create index ix_zy_jshuiyy_froomname_fstate on zy_jshuiyy (froomname, fstate);
+GO
+
+-- Scratch copy of the morning shift taken by the shift swap (fpb = the shift). No key.
+create table zy_jspb (
+  fygid   TEXT COLLATE RTRIM,
+  fygname TEXT COLLATE RTRIM,
+  fpb     TEXT COLLATE RTRIM
+);
+GO
+
+-- The items (by name, = zy_sp.fspname) each technician may do, one row per pair. A pair
+-- listed twice would put a technician twice into one rotation pick, hence the unique key.
+-- Staff other than technicians may be listed for service items they do themselves.
+create table zy_jssdtype (
+  fid      INTEGER PRIMARY KEY AUTOINCREMENT,
+  fygid    TEXT COLLATE RTRIM NOT NULL,
+  fksdtype TEXT COLLATE RTRIM NOT NULL
+);
+GO
+create unique index ux_zy_jssdtype_fygid_fksdtype on zy_jssdtype (fygid, fksdtype);
+GO
+
+-- Call texts of the technicians for the voice caller. Only one writer sets fpfstate: the
+-- default marks a new call as not yet announced.
+create table zy_jsyy (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname TEXT COLLATE RTRIM,
+  fygid     TEXT COLLATE RTRIM,
+  fygname   TEXT COLLATE RTRIM,
+  fspname   TEXT COLLATE RTRIM,
+  ftext     TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fstate    TEXT COLLATE RTRIM,
+  fpfstate  TEXT COLLATE RTRIM DEFAULT '未播放'
+);
+GO
+create index ix_zy_jsyy_froomname_fygid on zy_jsyy (froomname, fygid);
+GO
+
+-- Login cards of the staff: fgkh the card number, fuser the holder (= zy_yg.fygid). An empty
+-- fuser fails the staff card check.
+create table zy_login (
+  fid   INTEGER PRIMARY KEY AUTOINCREMENT,
+  fgkh  TEXT COLLATE RTRIM NOT NULL,
+  fuser TEXT COLLATE RTRIM
+);
+GO
+create unique index ux_zy_login_fgkh on zy_login (fgkh);
+GO
+
+-- Rotation requests queued for the front desk when fautolz is 否. fnvjs and fnanjs are the
+-- women and men asked for, fpnvjs and fpnanjs those the front desk has sent (0 until then);
+-- later requests add them up, so all four are whole numbers.
+create table zy_lzqq (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname TEXT COLLATE RTRIM,
+  fxfdid    TEXT COLLATE RTRIM,
+  fspid     TEXT COLLATE RTRIM,
+  fspname   TEXT COLLATE RTRIM,
+  fnvjs     INTEGER,
+  fnanjs    INTEGER,
+  fpnvjs    INTEGER NOT NULL DEFAULT 0,
+  fpnanjs   INTEGER NOT NULL DEFAULT 0,
+  fstate    TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fuser     TEXT COLLATE RTRIM
+);
+GO
+
+-- Rotation and added-clock announcements for the announcer.
+create table zy_lzqqyy (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  ftext     TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fpfstate  TEXT COLLATE RTRIM DEFAULT '未播放'
+);
+GO
+
+-- Last bill number issued, one row; an opening reads it, adds 1 and writes it back.
+-- A missing row or value fails the opening.
+create table zy_maxxfd (
+  fmaxxfdid INTEGER NOT NULL
+);
+GO
+
+-- Rooms and their boards: fh is the board code the board sends (three characters), fip the
+-- board address, '' when the room has no board. flc is the floor. fstate and ffzstate are
+-- kept by boardhub (ffzstate 服务 while a seat call is open).
+create table zy_room (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname TEXT COLLATE RTRIM NOT NULL,
+  fh        TEXT COLLATE RTRIM NOT NULL,
+  fip       TEXT COLLATE RTRIM,
+  flc       TEXT COLLATE RTRIM,
+  fstate    TEXT COLLATE RTRIM DEFAULT '空闲',
+  ffzstate  TEXT COLLATE RTRIM DEFAULT ''
+);
+GO
+create unique index ux_zy_room_froomname on zy_room (froomname);
+GO
+create unique index ux_zy_room_fh on zy_room (fh);
+GO
+
+-- Items (by name, service item or goods) a room charges when it opens.
+create table zy_roomxf (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  froomname TEXT COLLATE RTRIM,
+  fspname   TEXT COLLATE RTRIM
+);
+GO
+
+-- Service items. fspid has leading zeros ("001") and never equals a goods id of zy_spxf,
+-- as calls look here first. fjg is the rotation price, fdzjg the price when the technician is
+-- named; both default to 0 so that a price never reads empty. fjzjg, ftimelong and
+-- fjztimelong stay NULL when not set: the added clock refuses an item without them.
+-- ffjfw 是 marks an item only called or ordered, not done in rotation.
+create table zy_sp (
+  fid         INTEGER PRIMARY KEY AUTOINCREMENT,
+  fspid       TEXT COLLATE RTRIM NOT NULL,
+  fspname     TEXT COLLATE RTRIM NOT NULL,
+  fsptype     TEXT COLLATE RTRIM,
+  ffjfw       TEXT COLLATE RTRIM,
+  fjg         DECIMAL(12,2) NOT NULL DEFAULT 0,
+  fdzjg       DECIMAL(12,2) NOT NULL DEFAULT 0,
+  fjzjg       DECIMAL(12,2),
+  ftimelong   INTEGER,
+  fjztimelong INTEGER
+);
+GO
+create unique index ux_zy_sp_fspid on zy_sp (fspid);
+GO
+
+-- Goods. fspname is read through "not in" by barvoice: never NULL (and never '').
+-- fxz 是 marks free goods; fpf 否 marks goods the bar never announces; fcpb is the bar counter.
+create table zy_spxf (
+  fid     INTEGER PRIMARY KEY AUTOINCREMENT,
+  fspid   TEXT COLLATE RTRIM NOT NULL,
+  fspname TEXT COLLATE RTRIM NOT NULL,
+  fjg     DECIMAL(12,2) NOT NULL DEFAULT 0,
+  fsptype TEXT COLLATE RTRIM,
+  fxz     TEXT COLLATE RTRIM DEFAULT '否',
+  fpf     TEXT COLLATE RTRIM DEFAULT '是',
+  fcpb    TEXT COLLATE RTRIM
+);
+GO
+create unique index ux_zy_spxf_fspid on zy_spxf (fspid);
+GO
+
+-- Bill lines. Defaults and NULLs carry meaning here:
+--   fygid   '' on goods, opening and waiting lines; never NULL, as the rotation picks read it
+--           through "not in (select fygid ...)".
+--   fcount  1: rotation and named lines leave it out, and a change of item prices the line
+--           as count x new price. An added clock may count 1.5.
+--   fsdstate, fld, fdatetime, fedatetime, fddtime: no default. NULL fdatetime means not
+--           started; lines without fddtime are passed over; a tip or opening line keeps a NULL
+--           fsdstate so that it is never taken for an unfinished service.
+--   fcz, fcz1, fcz2: 否 until the reminders of the line have gone out.
+create table zy_xfclient (
+  fid        INTEGER PRIMARY KEY AUTOINCREMENT,
+  fxfdid     TEXT COLLATE RTRIM,
+  froomname  TEXT COLLATE RTRIM,
+  fygid      TEXT COLLATE RTRIM NOT NULL DEFAULT '',
+  fygname    TEXT COLLATE RTRIM,
+  fspid      TEXT COLLATE RTRIM,
+  fspname    TEXT COLLATE RTRIM,
+  fjg        DECIMAL(12,2),
+  fcount     DECIMAL(12,2) DEFAULT 1,
+  fxfje      DECIMAL(12,2),
+  ftotal     DECIMAL(12,2),
+  fld        TEXT COLLATE RTRIM,
+  fsdstate   TEXT COLLATE RTRIM,
+  fsex       TEXT COLLATE RTRIM,
+  fdatetime  TEXT,
+  fedatetime TEXT,
+  fddtime    TEXT,
+  fxdid      TEXT COLLATE RTRIM,
+  ftxygid    TEXT COLLATE RTRIM,
+  fstate     TEXT COLLATE RTRIM,
+  fnote      TEXT COLLATE RTRIM,
+  fxfnote    TEXT COLLATE RTRIM,
+  fcz        TEXT COLLATE RTRIM NOT NULL DEFAULT '否',
+  fcz1       TEXT COLLATE RTRIM NOT NULL DEFAULT '否',
+  fcz2       TEXT COLLATE RTRIM NOT NULL DEFAULT '否'
+);
+GO
+create index ix_zy_xfclient_fxfdid on zy_xfclient (fxfdid);
+GO
+create index ix_zy_xfclient_fygid_fsdstate on zy_xfclient (fygid, fsdstate);
+GO
+create index ix_zy_xfclient_froomname on zy_xfclient (froomname);
+GO
+
+-- Lines of settled bills, moved out of zy_xfclient by the cashier software: the same columns,
+-- kinds and defaults, so rows copy as they are. Read by the technician query and by
+-- jslzcount, which counts by technician and order time.
+create table zy_xfclienthis (
+  fid        INTEGER PRIMARY KEY AUTOINCREMENT,
+  fxfdid     TEXT COLLATE RTRIM,
+  froomname  TEXT COLLATE RTRIM,
+  fygid      TEXT COLLATE RTRIM NOT NULL DEFAULT '',
+  fygname    TEXT COLLATE RTRIM,
+  fspid      TEXT COLLATE RTRIM,
+  fspname    TEXT COLLATE RTRIM,
+  fjg        DECIMAL(12,2),
+  fcount     DECIMAL(12,2) DEFAULT 1,
+  fxfje      DECIMAL(12,2),
+  ftotal     DECIMAL(12,2),
+  fld        TEXT COLLATE RTRIM,
+  fsdstate   TEXT COLLATE RTRIM,
+  fsex       TEXT COLLATE RTRIM,
+  fdatetime  TEXT,
+  fedatetime TEXT,
+  fddtime    TEXT,
+  fxdid      TEXT COLLATE RTRIM,
+  ftxygid    TEXT COLLATE RTRIM,
+  fstate     TEXT COLLATE RTRIM,
+  fnote      TEXT COLLATE RTRIM,
+  fxfnote    TEXT COLLATE RTRIM,
+  fcz        TEXT COLLATE RTRIM NOT NULL DEFAULT '否',
+  fcz1       TEXT COLLATE RTRIM NOT NULL DEFAULT '否',
+  fcz2       TEXT COLLATE RTRIM NOT NULL DEFAULT '否'
+);
+GO
+create index ix_zy_xfclienthis_fygid_fddtime on zy_xfclienthis (fygid, fddtime);
+GO
+
+-- Link of a room to its current bill: created at opening, moved by a room change, removed
+-- when cleaning is asked for or done. One link per room, kept unique: a stale link would make
+-- every check of the room see the old bill, so an opening over one fails instead.
+create table zy_xfdroombed (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fxfdid    TEXT COLLATE RTRIM,
+  froomname TEXT COLLATE RTRIM
+);
+GO
+create unique index ux_zy_xfdroombed_froomname on zy_xfdroombed (froomname);
+GO
+
+-- Bills: 未结账 from the opening until the cashier settles them (已结账). frs (guests) is
+-- text: the guest field of the board is stored as sent.
+create table zy_xfmain (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fxfdid    TEXT COLLATE RTRIM,
+  froomname TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  fkduser   TEXT COLLATE RTRIM,
+  ffkh      TEXT COLLATE RTRIM,
+  frs       TEXT COLLATE RTRIM,
+  fstate    TEXT COLLATE RTRIM
+);
+GO
+create index ix_zy_xfmain_fxfdid on zy_xfmain (fxfdid);
+GO
+create index ix_zy_xfmain_froomname_fstate on zy_xfmain (froomname, fstate);
+GO
+
+-- Staff and technicians (fdept 技师). fbc is the shift (早班, 中班, 晚班, 固定班), fdb the
+-- on-duty mark. Rotation keys: fsdtime under 大轮牌 (earliest first; flztime keeps the value
+-- before the last rotation assignment), flzcount + fjl then fxh under 定位牌. flzcount is
+-- kept by jslzcount; fjl is set by the front desk and reset by the daily swap. All three are
+-- whole numbers and never NULL, so that flzcount+fjl adds and sorts. fgkh is the card of the
+-- staff member: indexed but not unique (staff without a card may share '').
+create table zy_yg (
+  fid      INTEGER PRIMARY KEY AUTOINCREMENT,
+  fygid    TEXT COLLATE RTRIM NOT NULL,
+  fygname  TEXT COLLATE RTRIM,
+  fgkh     TEXT COLLATE RTRIM,
+  fdept    TEXT COLLATE RTRIM,
+  fxb      TEXT COLLATE RTRIM,
+  fbc      TEXT COLLATE RTRIM,
+  fdb      TEXT COLLATE RTRIM,
+  fstate   TEXT COLLATE RTRIM NOT NULL DEFAULT '空闲',
+  fsdtime  TEXT,
+  flztime  TEXT,
+  fxh      INTEGER NOT NULL DEFAULT 0,
+  flzcount INTEGER NOT NULL DEFAULT 0,
+  fjl      INTEGER NOT NULL DEFAULT 0,
+  fzw      TEXT COLLATE RTRIM,
+  fyy      TEXT COLLATE RTRIM
+);
+GO
+create unique index ux_zy_yg_fygid on zy_yg (fygid);
+GO
+create index ix_zy_yg_fgkh on zy_yg (fgkh);
+GO
+
+-- Board commands queued for sending (lamp buttons, the busy-room notice of a named
+-- assignment): flage 否 until sent, then 是. fcmd is the whole datagram.
+create table zy_yycmd (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fh        TEXT COLLATE RTRIM,
+  fcmd      TEXT COLLATE RTRIM,
+  fdatetime TEXT,
+  flage     TEXT COLLATE RTRIM
+);
+GO
+create index ix_zy_yycmd_flage on zy_yycmd (flage);
+GO
+
+-- Reservations of technicians, kept by the front desk; boardhub only deletes the rows
+-- of a technician assigned by name. The other columns of the front desk are not used here.
+create table zy_yyxx (
+  fid   INTEGER PRIMARY KEY AUTOINCREMENT,
+  fygid TEXT COLLATE RTRIM
+);
+GO
+
+-- Member self-checkout requests for the cashier. fyzm is the six-digit code sent by SMS
+-- or the keyed password.
+create table zy_zzjz (
+  fid       INTEGER PRIMARY KEY AUTOINCREMENT,
+  fxfdid    TEXT COLLATE RTRIM,
+  froomname TEXT COLLATE RTRIM,
+  fhyid     TEXT COLLATE RTRIM,
+  fyzm      TEXT COLLATE RTRIM,
+  fjzstate  TEXT COLLATE RTRIM,
+  fuser     TEXT COLLATE RTRIM,
+  fjztype   TEXT COLLATE RTRIM,
+  fdatetime TEXT
+);
+GO
+
+-- One row per technician and item he may do (pairs of zy_jssdtype), for the rotation picks
+-- under 大轮牌, ordered by fsdtime. Only technicians: other staff listed for a service item
+-- are never handed out by the rotation. distinct: no technician twice in one pick. No state,
+-- duty or shift filter: the picks test fstate themselves and the wait text counts everyone.
+create view Vzy_jsld as
+select distinct y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime
+from zy_jssdtype j
+join zy_yg y on y.fygid = j.fygid
+where y.fdept = '技师';
+GO
+
+-- The same for 定位牌: flzs = flzcount + fjl, second key fxh. flzs reads the stored
+-- flzcount, current after jslzcount.
+create view Vzy_jsldcount as
+select distinct y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate,
+       y.flzcount + y.fjl as flzs, y.fxh
+from zy_jssdtype j
+join zy_yg y on y.fygid = j.fygid
+where y.fdept = '技师';
+GO

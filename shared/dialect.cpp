@@ -1,0 +1,114 @@
+#include "dialect.h"
+
+#include "timeText.h"
+
+QString engineName(Engine engine)
+{
+    switch (engine) {
+    case Engine::SQLite: return QStringLiteral("SQLite");
+    case Engine::MariaDB: return QStringLiteral("MariaDB");
+    case Engine::SqlServer: return QStringLiteral("SQL Server");
+    }
+    return {};
+}
+
+QString Dialect::now() const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        // A function the program registers on the handle; it reads the program's clock.
+        return QStringLiteral("getdate()");
+    case Engine::MariaDB:
+        // now() follows the session's SET TIMESTAMP, which tests use to set the server clock.
+        return QStringLiteral("now()");
+    case Engine::SqlServer:
+        return QStringLiteral("getdate()");
+    }
+    return {};
+}
+
+QString Dialect::minutesBetween(const QString &from, const QString &to) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        // Date-times are texts here; whole minutes since the epoch on both sides, subtracted.
+        return QStringLiteral("(cast(strftime('%s', %2) as integer) / 60 - cast(strftime('%s', %1) as integer) / 60)")
+            .arg(from, to);
+    case Engine::MariaDB:
+        // TIMESTAMPDIFF counts elapsed minutes (10:00:59 to 10:01:00 is 0); the difference of the
+        // elapsed minutes since a fixed day counts the boundaries instead.
+        return QStringLiteral("(timestampdiff(minute, '2000-01-01', %2) - timestampdiff(minute, '2000-01-01', %1))")
+            .arg(from, to);
+    case Engine::SqlServer:
+        return QStringLiteral("datediff(mi, %1, %2)").arg(from, to);
+    }
+    return {};
+}
+
+Statement Dialect::selectTop(qint64 n, const QString &body, const QVariantList &binds) const
+{
+    if (m_engine == Engine::SqlServer) {
+        // SQL Server puts the count before the columns, so it is the first value.
+        QVariantList all{n};
+        all += binds;
+        return {QStringLiteral("select top (?) ") + body, all};
+    }
+    QVariantList all = binds;
+    all.append(n);
+    return {QStringLiteral("select ") + body + QStringLiteral(" limit ?"), all};
+}
+
+QString Dialect::castInt(const QString &expr) const
+{
+    switch (m_engine) {
+    case Engine::SQLite: return QStringLiteral("cast(%1 as integer)").arg(expr);
+    case Engine::MariaDB: return QStringLiteral("cast(%1 as signed)").arg(expr); // no "int" type in casts
+    case Engine::SqlServer: return QStringLiteral("cast(%1 as int)").arg(expr);
+    }
+    return {};
+}
+
+QString Dialect::rightChars(const QString &expr, int n) const
+{
+    if (m_engine == Engine::SQLite) // SQLite has no right(); a negative start counts from the end
+        return QStringLiteral("substr(%1, -%2)").arg(expr).arg(n);
+    return QStringLiteral("right(%1, %2)").arg(expr).arg(n);
+}
+
+QString Dialect::callProcedure(const QString &name) const
+{
+    switch (m_engine) {
+    case Engine::SQLite: return {}; // no stored procedures: the statements run from the program
+    case Engine::MariaDB: return QStringLiteral("call %1()").arg(name);
+    case Engine::SqlServer: return QStringLiteral("exec %1").arg(name);
+    }
+    return {};
+}
+
+QString Dialect::savepoint(const QString &name) const
+{
+    if (m_engine == Engine::SqlServer)
+        return QStringLiteral("save transaction %1").arg(name);
+    return QStringLiteral("savepoint %1").arg(name);
+}
+
+QString Dialect::releaseSavepoint(const QString &name) const
+{
+    if (m_engine == Engine::SqlServer) // a savepoint ends with its transaction
+        return {};
+    return QStringLiteral("release savepoint %1").arg(name);
+}
+
+QString Dialect::rollbackToSavepoint(const QString &name) const
+{
+    if (m_engine == Engine::SqlServer)
+        return QStringLiteral("rollback transaction %1").arg(name);
+    return QStringLiteral("rollback to savepoint %1").arg(name);
+}
+
+QVariant Dialect::dateTimeValue(const QDateTime &t) const
+{
+    if (m_engine == Engine::SQLite) // date-times are stored as their text, which sorts in time order
+        return timetext::format(t);
+    return t;
+}

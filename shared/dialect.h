@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+
+// The three engines a club database can live on. Decided once, when the connection opens.
+enum class Engine { SQLite, MariaDB, SqlServer };
+
+QString engineName(Engine engine);
+
+// A statement text with its bound values, in placeholder order.
+struct Statement
+{
+    QString sql;
+    QVariantList binds;
+};
+
+// Every place where the engines' SQL differs. Each branch says why.
+class Dialect
+{
+public:
+    explicit Dialect(Engine engine) : m_engine(engine) {}
+    Engine engine() const { return m_engine; }
+
+    // The server's clock, to the second.
+    QString now() const;
+
+    // Minutes from `from` to `to`, counted as minute boundaries crossed (10:00:59 to 10:01:00
+    // is 1), the way the club's statements have always counted them.
+    QString minutesBetween(const QString &from, const QString &to) const;
+
+    // "select <body>" limited to the first n rows; n is bound, never joined into the text.
+    Statement selectTop(qint64 n, const QString &body, const QVariantList &binds = {}) const;
+
+    // A whole-number cast of an expression.
+    QString castInt(const QString &expr) const;
+
+    // The last n characters of a text expression.
+    QString rightChars(const QString &expr, int n) const;
+
+    // The call of a stored procedure without arguments; empty on SQLite, where the program runs
+    // the procedure's statements itself.
+    QString callProcedure(const QString &name) const;
+
+    // Savepoints for nested transaction scopes.
+    QString savepoint(const QString &name) const;
+    QString releaseSavepoint(const QString &name) const; // empty where the engine has none
+    QString rollbackToSavepoint(const QString &name) const;
+
+    // A date-time bound as a value of this engine.
+    QVariant dateTimeValue(const QDateTime &t) const;
+
+private:
+    Engine m_engine;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// connect.ini: the club's settings file beside each program. GBK text (UTF-8 when it starts
+// with a byte-order mark), sections and keys matched without regard to case, values after the
+// first "=". Nothing is cached: every read opens the file, as the programs expect when the
+// settings dialog or another program has just written it.
+class IniFile
+{
+public:
+    explicit IniFile(QString path) : m_path(std::move(path)) {}
+
+    // connect.ini in the folder of the running executable.
+    static IniFile besideExecutable();
+
+    const QString &path() const { return m_path; }
+
+    // The value of the key; the default when the file or the key is absent; "" when the key
+    // is present with nothing after "=".
+    QString read(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+
+    // Replaces the key's line or adds it (creating section and file); every other line stays.
+    // Raises ClubError "Unable to write to <file>" when the file cannot be written.
+    void write(const QString &section, const QString &key, const QString &value) const;
+
+    static constexpr qsizetype MaxValueBytes = 2047;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,98 @@
+#include "dialect.h"
+
+#include <QTest>
+
+// The SQL each engine gets for every construct that differs, SQL Server included, which no
+// test here can run.
+class TestDialect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void forms_data();
+    void forms();
+    void topBindsCountInPlaceholderOrder();
+    void dateTimeValues();
+};
+
+Q_DECLARE_METATYPE(Engine)
+
+void TestDialect::forms_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("construct");
+    QTest::addColumn<QString>("expected");
+
+    const Engine S = Engine::SQLite, M = Engine::MariaDB, Q = Engine::SqlServer;
+    struct Row { Engine e; const char *construct; const char *sql; };
+    const Row rows[] = {
+        {S, "now", "getdate()"},
+        {M, "now", "now()"},
+        {Q, "now", "getdate()"},
+        {S, "minutes", "(cast(strftime('%s', getdate()) as integer) / 60 - cast(strftime('%s', fdatetime) as integer) / 60)"},
+        {M, "minutes", "(timestampdiff(minute, '2000-01-01', now()) - timestampdiff(minute, '2000-01-01', fdatetime))"},
+        {Q, "minutes", "datediff(mi, fdatetime, getdate())"},
+        {S, "top", "select fid from zy_room order by fid limit ?"},
+        {M, "top", "select fid from zy_room order by fid limit ?"},
+        {Q, "top", "select top (?) fid from zy_room order by fid"},
+        {S, "castInt", "cast(fnvjs as integer)"},
+        {M, "castInt", "cast(fnvjs as signed)"},
+        {Q, "castInt", "cast(fnvjs as int)"},
+        {S, "right", "substr(fphone, -4)"},
+        {M, "right", "right(fphone, 4)"},
+        {Q, "right", "right(fphone, 4)"},
+        {S, "procedure", ""},
+        {M, "procedure", "call jslzcount()"},
+        {Q, "procedure", "exec jslzcount"},
+        {S, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
+        {M, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
+        {Q, "savepoint", "save transaction unit1||rollback transaction unit1"},
+    };
+    for (const Row &r : rows)
+        QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
+            << r.e << QString::fromLatin1(r.construct) << QString::fromLatin1(r.sql);
+}
+
+void TestDialect::forms()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, construct);
+    QFETCH(QString, expected);
+    const Dialect d(engine);
+    QString sql;
+    if (construct == QLatin1String("now"))
+        sql = d.now();
+    else if (construct == QLatin1String("minutes"))
+        sql = d.minutesBetween(QStringLiteral("fdatetime"), d.now());
+    else if (construct == QLatin1String("top"))
+        sql = d.selectTop(3, QStringLiteral("fid from zy_room order by fid")).sql;
+    else if (construct == QLatin1String("castInt"))
+        sql = d.castInt(QStringLiteral("fnvjs"));
+    else if (construct == QLatin1String("right"))
+        sql = d.rightChars(QStringLiteral("fphone"), 4);
+    else if (construct == QLatin1String("procedure"))
+        sql = d.callProcedure(QStringLiteral("jslzcount"));
+    else if (construct == QLatin1String("savepoint"))
+        sql = d.savepoint(QStringLiteral("unit1")) + QLatin1Char('|') + d.releaseSavepoint(QStringLiteral("unit1"))
+              + QLatin1Char('|') + d.rollbackToSavepoint(QStringLiteral("unit1"));
+    QCOMPARE(sql, expected);
+}
+
+void TestDialect::topBindsCountInPlaceholderOrder()
+{
+    const QVariantList binds{QStringLiteral("101")};
+    const QString body = QStringLiteral("fid from zy_room where froomname = ?");
+    QCOMPARE(Dialect(Engine::SqlServer).selectTop(2, body, binds).binds, (QVariantList{qint64(2), QStringLiteral("101")}));
+    QCOMPARE(Dialect(Engine::SQLite).selectTop(2, body, binds).binds, (QVariantList{QStringLiteral("101"), qint64(2)}));
+    QCOMPARE(Dialect(Engine::MariaDB).selectTop(2, body, binds).binds, (QVariantList{QStringLiteral("101"), qint64(2)}));
+}
+
+void TestDialect::dateTimeValues()
+{
+    const QDateTime t(QDate(2026, 12, 12), QTime(0, 0, 0));
+    QCOMPARE(Dialect(Engine::SQLite).dateTimeValue(t), QVariant(QStringLiteral("2026-12-12 00:00:00")));
+    QCOMPARE(Dialect(Engine::MariaDB).dateTimeValue(t), QVariant(t));
+    QCOMPARE(Dialect(Engine::SqlServer).dateTimeValue(t), QVariant(t));
+}
+
+QTEST_GUILESS_MAIN(TestDialect)
+#include "tst_dialect.moc"

@@ -1,0 +1,39 @@
+#include "gbk.h"
+
+#include <QTest>
+
+class TestGbk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void available() { QVERIFY(gbk::available()); }
+    void roundTrip()
+    {
+        const QString text = QStringLiteral("101号房，第5号座位需要服务");
+        const QByteArray bytes = gbk::encode(text);
+        QCOMPARE(bytes.size(), 4 + 2 * 11);
+        QCOMPARE(gbk::byteLength(text), bytes.size());
+        QCOMPARE(gbk::decode(bytes), text);
+        QCOMPARE(gbk::encode(QStringLiteral("呼")), QByteArray("\xBA\xF4"));
+    }
+    void leftChars_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ascii") << "601#1#12#" << 3 << "601";
+        QTest::newRow("mixed") << QStringLiteral("A号房B") << 3 << QStringLiteral("A号房");
+        QTest::newRow("past the end") << QStringLiteral("号") << 5 << QStringLiteral("号");
+        QTest::newRow("none") << QStringLiteral("号") << 0 << QString();
+    }
+    void leftChars()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(gbk::decode(gbk::leftChars(gbk::encode(text), n)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGbk)
+#include "tst_gbk.moc"

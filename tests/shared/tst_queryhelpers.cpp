@@ -1,0 +1,199 @@
+#include "fillComboBox.h"
+#include "testDb.h"
+#include "timeText.h"
+
+#include <QComboBox>
+#include <QTest>
+
+// The query helpers on a real club database, the same cases on every engine the run has.
+class TestQueryHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+    void helpers_data();
+    void helpers();
+    void refusedStatementReachesCallerAndEmptiesBox();
+    void updateMatchingNothing();
+    void minutesCountBoundaries_data();
+    void minutesCountBoundaries();
+    void serverClockIsTheTestsClock();
+    void nestedTransactions();
+    void textBindsNeverJoinTheStatement();
+};
+
+// One row per case: the statement, and what each helper gives back.
+void TestQueryHelpers::helpers_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("list");
+
+    QTest::newRow("no rows") << "select fphone from sms_mess where fstate = '无'" << "" << false << 0 << QStringList();
+    QTest::newRow("NULL first value") << "select fname, fphone from sms_mess order by fid" << "" << true << 3
+                                      << QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙")};
+    QTest::newRow("several rows and columns: first of the first") << "select fphone, fname from sms_mess order by fid"
+                                                                 << "13800000001" << true << 3
+                                                                 << QStringList{"13800000001", "13800000002", "13800000003"};
+    QTest::newRow("whole number") << "select fcount from sms_mess order by fid desc" << "-5" << true << 3
+                                  << QStringList{"-5", "12", "0"};
+    QTest::newRow("decimal without trailing zeros") << "select fjg from zy_spxf order by fid" << "12.5" << true << 3
+                                                    << QStringList{"12.5", "128", "0.05"};
+    QTest::newRow("date-time") << "select fdatetime from sms_mess order by fid" << "2026-12-12 08:05:09" << true << 3
+                               << QStringList{"2026-12-12 08:05:09", "2026-12-12 00:00:00", ""};
+    QTest::newRow("count") << "select count(*) from sms_mess" << "3" << true << 1 << QStringList{"3"};
+}
+
+void TestQueryHelpers::helpers()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, value);
+    QFETCH(bool, exists);
+    QFETCH(int, count);
+    QFETCH(QStringList, list);
+
+    TestDb t(false);
+    ClubDb &db = t.db();
+    const QString insertSms = QStringLiteral("insert into sms_mess (fname, fphone, fdatetime, fstate, fcount) values (?, ?, ?, ?, ?)");
+    db.ExecSql(insertSms, {QVariant(), QStringLiteral("13800000001"), db.dialect().dateTimeValue(QDateTime(QDate(2026, 12, 12), QTime(8, 5, 9))),
+                           QStringLiteral("等待发送"), 0});
+    db.ExecSql(insertSms, {QStringLiteral("甲"), QStringLiteral("13800000002"), db.dialect().dateTimeValue(QDateTime(QDate(2026, 12, 12), QTime(0, 0))),
+                           QStringLiteral("已发送"), 12});
+    db.ExecSql(insertSms, {QStringLiteral("乙"), QStringLiteral("13800000003"), QVariant(), QStringLiteral("发送失败"), -5});
+    const QString insertGoods = QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values (?, ?, ?)");
+    db.ExecSql(insertGoods, {QStringLiteral("01"), QStringLiteral("茶"), QStringLiteral("12.50")});
+    db.ExecSql(insertGoods, {QStringLiteral("02"), QStringLiteral("烟"), 128});
+    db.ExecSql(insertGoods, {QStringLiteral("03"), QStringLiteral("糖"), 0.05});
+
+    QCOMPARE(db.GetSqlValue(sql), value);
+    QCOMPARE(db.RecordExists(sql), exists);
+    QCOMPARE(db.GetSqlCount(sql), count);
+    QStringList filled{QStringLiteral("old")};
+    db.FillStringList(filled, sql);
+    QCOMPARE(filled, list);
+    QComboBox box;
+    box.setEditable(true);
+    box.addItem(QStringLiteral("old"));
+    box.setEditText(QStringLiteral("typed"));
+    FillComboBox(db, &box, sql);
+    QCOMPARE(box.count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(box.itemText(i), list.at(i));
+    if (list.isEmpty())
+        QVERIFY(box.currentText().isEmpty());
+}
+
+void TestQueryHelpers::refusedStatementReachesCallerAndEmptiesBox()
+{
+    TestDb t(false);
+    const QString bad = QStringLiteral("select fnosuchcolumn from zy_room");
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().GetSqlValue(bad));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().RecordExists(bad));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().ExecSql(QStringLiteral("update zy_nosuchtable set fstate = ?"), {QStringLiteral("x")}));
+    QComboBox box;
+    box.setEditable(true);
+    box.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    box.setEditText(QStringLiteral("typed"));
+    QVERIFY_THROWS_EXCEPTION(DbError, FillComboBox(t.db(), &box, bad));
+    QCOMPARE(box.count(), 0);
+    QVERIFY(box.currentText().isEmpty());
+    QStringList list{QStringLiteral("a")};
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().FillStringList(list, bad));
+    QVERIFY(list.isEmpty());
+}
+
+void TestQueryHelpers::updateMatchingNothing()
+{
+    TestDb t(true);
+    const int before = t.db().GetSqlCount(QStringLiteral("select fid from zy_room where fstate = ?"), {QStringLiteral("空闲")});
+    QVERIFY(t.db().ExecSql(QStringLiteral("update zy_room set fstate = ? where fh = ?"), {QStringLiteral("占用"), QStringLiteral("nosuchboard")}));
+    QCOMPARE(t.db().execAffected(QStringLiteral("update zy_room set fstate = ? where fh = ?"), {QStringLiteral("占用"), QStringLiteral("nosuchboard")}), 0);
+    QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_room where fstate = ?"), {QStringLiteral("空闲")}), before);
+}
+
+void TestQueryHelpers::minutesCountBoundaries_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("one second across a boundary") << "2026-12-12 10:00:59" << "2026-12-12 10:01:00" << 1;
+    QTest::newRow("119 seconds, one boundary") << "2026-12-12 10:00:00" << "2026-12-12 10:01:59" << 1;
+    QTest::newRow("61 seconds, two boundaries") << "2026-12-12 10:00:59" << "2026-12-12 10:02:00" << 2;
+    QTest::newRow("same minute") << "2026-12-12 10:00:01" << "2026-12-12 10:00:59" << 0;
+    QTest::newRow("ahead of now is negative") << "2026-12-12 10:05:00" << "2026-12-12 10:01:30" << -4;
+    QTest::newRow("across midnight") << "2026-12-12 23:59:59" << "2026-12-13 00:00:00" << 1;
+}
+
+// The server's minute count, against a stored row and the server clock set by the test.
+void TestQueryHelpers::minutesCountBoundaries()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, minutes);
+    TestDb t(false);
+    ClubDb &db = t.db();
+    t.setServerTime(*timetext::parse(to));
+    db.ExecSql(QStringLiteral("insert into zy_cmdata (fip, fjscode, ffscode, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
+               {QStringLiteral("127.0.0.11"), QStringLiteral("601#1#12#"), QStringLiteral("x"),
+                db.dialect().dateTimeValue(*timetext::parse(from)), QStringLiteral("发送成功")});
+    const QString sql = QStringLiteral("select ") + db.dialect().minutesBetween(QStringLiteral("fdatetime"), db.dialect().now())
+                        + QStringLiteral(" from zy_cmdata");
+    QCOMPARE(db.GetSqlValue(sql), QString::number(minutes));
+}
+
+void TestQueryHelpers::serverClockIsTheTestsClock()
+{
+    TestDb t(false);
+    const QDateTime midnight(QDate(2026, 12, 13), QTime(0, 0, 0));
+    t.setServerTime(midnight);
+    QCOMPARE(t.db().serverNow(), midnight);
+    // The one date-time form: the time is kept at midnight too.
+    QCOMPARE(t.db().GetSqlValue(QStringLiteral("select ") + t.db().dialect().now()), QStringLiteral("2026-12-13 00:00:00"));
+}
+
+void TestQueryHelpers::nestedTransactions()
+{
+    TestDb t(false);
+    ClubDb &db = t.db();
+    const QString insert = QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)");
+    const QString count = QStringLiteral("select fid from zy_yycmd");
+    {
+        Transaction outer(db);
+        db.ExecSql(insert, {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
+        {
+            Transaction inner(db);
+            db.ExecSql(insert, {QStringLiteral("602#40#0#0#"), QStringLiteral("否")});
+        } // rolled back to its savepoint
+        {
+            Transaction inner(db);
+            db.ExecSql(insert, {QStringLiteral("603#40#0#0#"), QStringLiteral("否")});
+            inner.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(db.GetSqlCount(count), 2);
+    {
+        Transaction outer(db);
+        db.ExecSql(insert, {QStringLiteral("604#40#0#0#"), QStringLiteral("否")});
+        Transaction inner(db);
+        db.ExecSql(insert, {QStringLiteral("605#40#0#0#"), QStringLiteral("否")});
+        inner.commit();
+    } // the whole unit goes
+    QCOMPARE(db.GetSqlCount(count), 2);
+}
+
+void TestQueryHelpers::textBindsNeverJoinTheStatement()
+{
+    TestDb t(false);
+    const QString hostile = QStringLiteral("x' or '1'='1");
+    t.db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {hostile, QString()});
+    QCOMPARE(t.db().GetSqlValue(QStringLiteral("select fcmd from zy_yycmd where fcmd = ?"), {hostile}), hostile);
+    QVERIFY(!t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where fcmd = ?"), {QStringLiteral("x")}));
+    // a null text binds as the empty text, as the club's statements always wrote ''
+    QVERIFY(t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where flage = ?"), {QStringLiteral("")}));
+}
+
+QTEST_MAIN(TestQueryHelpers)
+#include "tst_queryhelpers.moc"

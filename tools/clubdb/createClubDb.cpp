@@ -1,0 +1,101 @@
+#include "createClubDb.h"
+
+#include "clock.h"
+#include "clubDb.h"
+#include "clubSchema.h"
+#include "iniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString createSqlite(const CreateOptions &o, const Clock &clock)
+{
+    const QString file = QFileInfo(o.target).absoluteFilePath();
+    if (QFileInfo::exists(file)) {
+        if (!o.force)
+            throw ClubError(QStringLiteral("%1 already exists; give --force to replace it").arg(file));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+    }
+    QFile touch(file);
+    if (!touch.open(QIODevice::WriteOnly))
+        throw ClubError(QStringLiteral("Cannot create %1: %2").arg(file, touch.errorString()));
+    touch.close();
+
+    QString source = file;
+    if (!o.iniPath.isEmpty()) {
+        const QDir iniDir = QFileInfo(o.iniPath).absoluteDir();
+        const QString relative = iniDir.relativeFilePath(file);
+        if (!relative.startsWith(QLatin1String("..")))
+            source = relative;
+    }
+    const QString connectString = QStringLiteral("Provider=SQLite;Data Source=%1").arg(source);
+    ConnectionSpec spec;
+    spec.engine = Engine::SQLite;
+    spec.provider = QStringLiteral("SQLite");
+    spec.file = file;
+    auto db = ClubDb::open(spec, clock);
+    clubschema::load(*db, o.demo);
+    return connectString;
+}
+
+QString createMariaDb(const CreateOptions &o, const Clock &clock)
+{
+    const ConnectionSpec spec = ConnectionSpec::parse(o.target, QDir::currentPath(), QStringLiteral("MariaDB"));
+    if (spec.engine != Engine::MariaDB)
+        throw ClubError(QStringLiteral("clubdb creates SQLite files and MariaDB databases; %1 is neither").arg(spec.describe()));
+    if (!clubschema::isPlainName(spec.database))
+        throw ClubError(QStringLiteral("The database name \"%1\" must be letters, digits and _ only").arg(spec.database));
+
+    {
+        ConnectionSpec server = spec;
+        server.database.clear();
+        auto admin = ClubDb::open(server, clock);
+        const bool exists = admin->RecordExists(
+            QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {spec.database});
+        if (exists) {
+            if (!o.force)
+                throw ClubError(QStringLiteral("The database %1 already exists; give --force to replace it").arg(spec.database));
+            admin->ExecSql(QStringLiteral("drop database `%1`").arg(spec.database));
+        }
+        admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(spec.database));
+    }
+    auto db = ClubDb::open(spec, clock);
+    clubschema::load(*db, o.demo);
+    return o.target;
+}
+
+} // namespace
+
+QString createClubDatabase(const CreateOptions &options, const Clock &clock)
+{
+    const bool isConnectString = options.target.contains(QLatin1Char('='));
+    const QString connectString = isConnectString ? createMariaDb(options, clock) : createSqlite(options, clock);
+    if (!options.iniPath.isEmpty())
+        IniFile(options.iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    return connectString;
+}
+
+QString clubSummary(ClubDb &db)
+{
+    QString out;
+    const char *tables[] = {"zy_room", "zy_yg", "zy_login", "zy_sp", "zy_spxf", "zy_hyxx", "zy_jssdtype",
+                            "zy_xfmain", "zy_xfclient", "zy_jshuiyy", "sms_mess", "zy_cmdata"};
+    out += QStringLiteral("Rows per table:\n");
+    for (const char *t : tables) {
+        // table names come from the list above, never from outside
+        const QString count = db.GetSqlValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(t)));
+        out += QStringLiteral("  %1 %2\n").arg(QLatin1String(t), -12).arg(count);
+    }
+    out += QStringLiteral("Rooms (room, board code, board address, floor, state):\n");
+    for (const QStringList &r : db.textRows(QStringLiteral("select froomname, fh, fip, flc, fstate from zy_room order by fid")))
+        out += QStringLiteral("  ") + r.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    out += QStringLiteral("Staff cards (card, staff id, name, department, shift, state):\n");
+    for (const QStringList &r : db.textRows(QStringLiteral(
+             "select l.fgkh, y.fygid, y.fygname, y.fdept, y.fbc, y.fstate from zy_login l join zy_yg y on y.fygid = l.fuser order by l.fid")))
+        out += QStringLiteral("  ") + r.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    return out;
+}
