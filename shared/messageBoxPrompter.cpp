@@ -1,0 +1,41 @@
+#include "messageBoxPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+Prompter::Answer MessageBoxPrompter::ask(const Message &message)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(message.caption);
+    box.setText(message.text);
+    switch (message.icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (message.buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+void MessageBoxPrompter::showError(const QString &text, const std::function<void(const QString &)> &overflow)
+{
+    if (m_errorOpen) {
+        if (overflow)
+            overflow(text);
+        return;
+    }
+    m_errorOpen = true;
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+    m_errorOpen = false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Questions and messages to the operator. The windows answer them with message boxes; tests
+// script the answers and read what was shown.
+class Prompter
+{
+public:
+    enum class Icon { Information, Warning, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    struct Message
+    {
+        QString caption;
+        QString text;
+        Icon icon = Icon::Information;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    virtual ~Prompter() = default;
+
+    // Shows the message and waits for the answer.
+    virtual Answer ask(const Message &message) = 0;
+
+    // The program's default error message: one box at a time; an error raised while one is
+    // open goes to `overflow` (the program's log) instead of a second box.
+    virtual void showError(const QString &text, const std::function<void(const QString &)> &overflow) = 0;
+
+    Answer information(const QString &caption, const QString &text)
+    {
+        return ask({caption, text, Icon::Information, Buttons::Ok});
+    }
+    bool yes(const QString &caption, const QString &text)
+    {
+        return ask({caption, text, Icon::Question, Buttons::YesNo}) == Answer::Yes;
+    }
+};
+
+// Records every message and answers from a script (then with the default answer).
+class ScriptedPrompter : public Prompter
+{
+public:
+    Answer ask(const Message &message) override;
+    void showError(const QString &text, const std::function<void(const QString &)> &overflow) override;
+
+    QList<Message> shown;
+    QStringList errors;
+    QList<Answer> answers;          // taken from the front
+    Answer defaultAnswer = Answer::Ok;
+};
