@@ -9,6 +9,7 @@ Prompter::Answer MessageBoxPrompter::ask(const Message &message)
     box.setWindowTitle(message.caption);
     box.setText(message.text);
     switch (message.icon) {
+    case Icon::NoIcon: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;

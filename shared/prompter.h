@@ -9,7 +9,7 @@
 class Prompter
 {
 public:
-    enum class Icon { Information, Warning, Critical, Question };
+    enum class Icon { NoIcon, Information, Warning, Critical, Question };
     enum class Buttons { Ok, OkCancel, YesNo };
     enum class Answer { Ok, Cancel, Yes, No };
 

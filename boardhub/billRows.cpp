@@ -1,0 +1,47 @@
+#include "billRows.h"
+
+#include "clubDb.h"
+
+namespace billrows {
+
+void insertRow(ClubDb &db, const char *table, const Columns &columns)
+{
+    QStringList names, marks;
+    QVariantList values;
+    for (const auto &[name, value] : columns) {
+        names.append(QLatin1String(name));
+        marks.append(QStringLiteral("?"));
+        values.append(value);
+    }
+    db.ExecSql(QStringLiteral("insert into %1(%2) values (%3)")
+                   .arg(QLatin1String(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+               values);
+}
+
+void insertBillLine(ClubDb &db, Columns columns)
+{
+    columns.append({"fstate", QStringLiteral("正常消费")});
+    insertRow(db, "zy_xfclient", columns);
+}
+
+QString billTotal(ClubDb &db, const QString &bill)
+{
+    return db.GetSqlValue(QStringLiteral("select sum(ftotal) from zy_xfclient where fxfdid=?"), {bill});
+}
+
+void setRoomState(ClubDb &db, const QString &room, const QString &state)
+{
+    db.ExecSql(QStringLiteral("update zy_room set fstate=? where froomname=?"), {state, room});
+}
+
+void setRoomServiceState(ClubDb &db, const QString &room, const QString &state)
+{
+    db.ExecSql(QStringLiteral("update zy_room set ffzstate=? where froomname=?"), {state, room});
+}
+
+int setStaffState(ClubDb &db, const QString &staffId, const QString &state, const QString &onlyFrom)
+{
+    return db.execAffected(QStringLiteral("update zy_yg set fstate=? where fygid=? and fstate=?"), {state, staffId, onlyFrom});
+}
+
+} // namespace billrows

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class BoardHandlers;
+
+// Reads a board's request, calls the handler its command code names with the fields that
+// handler takes, and turns a handler's error into the code's error reply.
+class BoardDispatcher
+{
+public:
+    // `unit` wraps each handler call; the collector runs it in one database transaction, so a
+    // failing request leaves no row behind.
+    using Unit = std::function<void(const std::function<void()> &)>;
+
+    explicit BoardDispatcher(BoardHandlers &handlers, Unit unit = {});
+
+    // The reply body for a whole datagram (empty: no reply). Never raises.
+    void DispatchBoardCommand(const QByteArray &datagram, QString &body);
+
+    // The reply frame for a datagram: head + body + "#", or empty.
+    QByteArray ProcessDatagram(const QByteArray &datagram);
+
+private:
+    BoardHandlers &m_handlers;
+    Unit m_unit;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "boardHandlers.h"
+#include "requestChecks.h"
+
+class Collector;
+class ClubDb;
+
+// The board requests carried out against the club database. Each group of handlers lives in a
+// file of its own.
+class ClubHandlers : public BoardHandlers
+{
+public:
+    explicit ClubHandlers(Collector &hub);
+
+    void StartClock(const QString &techCard, const QString &boardCode, QString &body) override;
+    void EndClock(const QString &techCard, const QString &boardCode, QString &body) override;
+    void OpenRoom(const QString &staffCard, const QString &roomCard, const QString &boardCode, const QString &guests,
+                  QString &body) override;
+    void AssignTech(const QString &item, const QString &staffCard, const QString &techNo, const QString &flag,
+                    const QString &boardCode, const QString &confirm, QString &body) override;
+    void RotationRequest(const QString &staffCard, const QString &item, const QString &women, const QString &men,
+                         const QString &boardCode, QString &body) override;
+    void ServiceCall(const QString &card, const QString &field2, const QString &field3, const QString &flag,
+                     const QString &field4, const QString &boardCode, QString &body) override;
+    void PlaceOrder(const QString &card, const QString &item, const QString &count, const QString &operatorId,
+                    const QString &boardCode, QString &body) override;
+    void BoardQuery(const QString &field1, const QString &flag, const QString &techNo, const QString &boardCode,
+                    QString &body) override;
+    void CleanRoom(const QString &staffCard, const QString &flag, const QString &boardCode, QString &body) override;
+    void MemberCheckout(const QString &flag, const QString &card, const QString &field2, const QString &field3,
+                        const QString &field4, const QString &field5, const QString &boardCode, QString &body) override;
+    void ChangeRequest(const QString &field1, const QString &flag, const QString &field2, const QString &boardCode,
+                       QString &body) override;
+    void AddClock(const QString &techCard, const QString &item, const QString &count, const QString &boardCode,
+                  const QString &confirm, QString &body) override;
+    void InputTip(const QString &card, const QString &amount, const QString &boardCode, QString &body) override;
+    void SeatServiceCall(const QString &seat, const QString &boardCode, QString &body) override;
+    void TechStateQuery(const QString &staffCard, const QString &techNo, QString &body) override;
+
+private:
+    ClubDb &db();
+    Collector &m_hub;
+};

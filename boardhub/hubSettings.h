@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The collector's settings: texts as connect.ini and zy_dm hold them, read at start and kept
+// by the main window for the handlers and ticks. Flags are "1" for on.
+struct HubSettings
+{
+    QString fkfsb, FBusyFlag, autocj, autolp, autohb;
+    QString zbsbtime, zbxbtime, zbqpflag, zbbqptime, zbeqptime;
+    QString wbsbtime, wbxbtime, wbqpflag, wbbqptime, wbeqptime;
+    QString fhxm, fautoxb, fjz, fmp;
+    QString zhbsbtime, zhbxbtime, zhbqpflag, zhbbqptime, zhbeqptime;
+    QString fdshb, fdate, fdatelong, ftqxd, fczpb, fcz1, fcz2, flzgz, fautolz;
+    QString gdbsbtime, gdbxbtime;
+
+    // The keys read from connect.ini before the options table is consulted, in the start-up order.
+    void readStartKeys(const IniFile &ini);
+    // The reminder and lamp keys, read after fczpb.
+    void readReminderKeys(const IniFile &ini);
+};

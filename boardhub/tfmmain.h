@@ -1,0 +1,79 @@
+#pragma once
+
+#include "collector.h"
+#include "hubLog.h"
+#include "messageBoxPrompter.h"
+
+#include <QMainWindow>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class IniFile;
+
+// The log window of the collector, shown in Memo1.
+class MemoLog : public HubLog
+{
+public:
+    explicit MemoLog(QPlainTextEdit *memo) : m_memo(memo) {}
+    void append(const QString &line) override;
+    int lineCount() const override;
+    void clear() override;
+
+private:
+    QPlainTextEdit *m_memo;
+};
+
+// The collector's main window: buttons, log and tray icon. Its handlers hand the work to the
+// collector.
+class Tfmmain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Tfmmain(const Clock &clock, Collector::Ports ports = Collector::Ports(), Prompter *prompter = nullptr);
+    ~Tfmmain() override;
+
+    bool FormCreate(const IniFile &ini);
+    Collector &hub() { return *m_hub; }
+
+    QFrame *Panel1;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
+    QPushButton *Button10, *Button11, *Button12, *Button13, *Button14, *Button15, *Button16;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    QPlainTextEdit *Memo1;
+    QSystemTrayIcon *RzTrayIcon1;
+    QMenu *PopupMenu1;
+    QAction *N1, *N3;
+
+    void Button3Click();
+    void Button2Click();
+    void Button5Click();
+    void Button4Click();
+    void Button6Click();
+    void N1Click();
+    void N3Click();
+
+signals:
+    void ending();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void guarded(const std::function<void()> &action);
+    void endProgram();
+
+    MessageBoxPrompter m_boxes;
+    Prompter *m_prompter;
+    std::unique_ptr<MemoLog> m_log;
+    std::unique_ptr<Collector> m_hub;
+    QList<QWidget *> m_networkControls;
+    bool m_hiddenByButton = false;
+    bool m_ending = false;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "collector.h"
+#include "hubLog.h"
+#include "iniFile.h"
+#include "prompter.h"
+#include "testDb.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+// A collector on a fresh club database, listening on a free loopback port and answering to a
+// board socket on another. Requests go out as real datagrams.
+struct HubFixture
+{
+    explicit HubFixture(const QStringList &iniLines = {QStringLiteral("autocj=1")}, bool demo = true)
+        : t(demo), iniPath(t.dir() + QStringLiteral("/connect.ini"))
+    {
+        board.bind(QHostAddress::LocalHost, 0);
+        IniFile ini(iniPath);
+        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+        for (const QString &line : iniLines)
+            ini.write(QStringLiteral("connect"), line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        CollectorPorts ports;
+        ports.listenAddress = QHostAddress::LocalHost;
+        ports.listenPort = 0;
+        ports.boardPort = board.localPort();
+        hub = std::make_unique<Collector>(t.clock(), prompter, log, ports);
+        started = hub->FormCreate(ini);
+        if (started)
+            setTime(t.clock().now()); // one clock for the workstation and the server
+    }
+
+    // The server's clock for the collector's connection and the workstation clock.
+    void setTime(const QDateTime &when)
+    {
+        t.clock().set(when);
+        if (t.engine() == Engine::MariaDB)
+            hub->db().ExecSql(QStringLiteral("set timestamp = ?"), {when.toSecsSinceEpoch()});
+    }
+
+    // Sends a datagram from `from` and gives back the reply the board got on its port ("" for none).
+    QByteArray request(const QByteArray &datagram, quint16 fromPort = 0)
+    {
+        QUdpSocket sender;
+        sender.bind(QHostAddress::LocalHost, fromPort);
+        QSignalSpy handled(hub.get(), &Collector::datagramHandled);
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, hub->boundPort());
+        if (!handled.wait(5000))
+            return "(not handled)";
+        return takeReply();
+    }
+
+    QByteArray takeReply()
+    {
+        if (!board.hasPendingDatagrams())
+            board.waitForReadyRead(200);
+        if (!board.hasPendingDatagrams())
+            return {};
+        QByteArray data(static_cast<int>(board.pendingDatagramSize()), '\0');
+        board.readDatagram(data.data(), data.size());
+        return data;
+    }
+
+    int journalRows(const QString &state = QString())
+    {
+        if (state.isEmpty())
+            return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata"));
+        return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata where fstate = ?"), {state});
+    }
+
+    TestDb t;
+    QString iniPath;
+    QUdpSocket board;
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    std::unique_ptr<Collector> hub;
+    bool started = false;
+};

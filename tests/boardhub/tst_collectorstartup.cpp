@@ -1,0 +1,187 @@
+#include "hubFixture.h"
+#include "tfmmain.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+// Start-up of the collector from connect.ini, and its main window.
+class TestCollectorStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+    void onlyTheConnectionString();
+    void collectionAndAutomaticAssignment();
+    void autocjOnlyExactlyOne();
+    void emptyReminderKeyIsOff();
+    void badConnectionStringEnds_data();
+    void badConnectionStringEnds();
+    void secondCollectorOnThePortEnds();
+    void collectionButtons();
+    void windowHideShowAndEnd();
+};
+
+namespace {
+void expectStartupMessage(const ScriptedPrompter &p)
+{
+    QCOMPARE(p.shown.size(), 1);
+    QCOMPARE(p.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(p.shown.first().text, QStringLiteral("连接数据库失败，请检查连接配置！"));
+    QCOMPARE(p.shown.first().buttons, Prompter::Buttons::OkCancel);
+    QCOMPARE(p.shown.first().icon, Prompter::Icon::Critical);
+}
+} // namespace
+
+void TestCollectorStartup::onlyTheConnectionString()
+{
+    HubFixture f(QStringList{});
+    QVERIFY(f.started);
+    QVERIFY(!f.hub->collecting());
+    QCOMPARE(f.log.lines, QStringList{QStringLiteral("开启技师自动下班以及自动圈牌")});
+    const HubSettings &s = f.hub->settings;
+    QCOMPARE(s.fcz1, QStringLiteral("1"));
+    QCOMPARE(s.fcz2, QStringLiteral("1"));
+    QCOMPARE(s.zbxbtime, QStringLiteral("22:00:00"));
+    QCOMPARE(s.wbxbtime, QStringLiteral("23:59:59"));
+    QCOMPARE(s.ftqxd, QStringLiteral("0"));
+    // options of the demo club: 否 → not re-sequenced; the rest as they stand
+    QCOMPARE(s.fczpb, QStringLiteral("0"));
+    QCOMPARE(s.flzgz, QStringLiteral("大轮牌"));
+    QCOMPARE(s.fkfsb, QStringLiteral("1"));
+    QCOMPARE(s.fhxm, QStringLiteral("是"));
+    QVERIFY(f.hub->Timer1.isActive());
+    QVERIFY(!f.hub->Timer2.isActive());
+    QVERIFY(f.hub->Timer3.isActive());
+}
+
+void TestCollectorStartup::collectionAndAutomaticAssignment()
+{
+    HubFixture f({QStringLiteral("autocj=1"), QStringLiteral("autolp=1")});
+    QVERIFY(f.started);
+    QVERIFY(f.hub->collecting());
+    QCOMPARE(f.log.lines, (QStringList{QStringLiteral("数据采集已开启"), QStringLiteral("开启技师自动下班以及自动圈牌"),
+                                       QStringLiteral("开启缺技师时系统自动安排技师")}));
+}
+
+void TestCollectorStartup::autocjOnlyExactlyOne()
+{
+    HubFixture f({QStringLiteral("autocj=是"), QStringLiteral("autolp=2")});
+    QVERIFY(f.started);
+    QVERIFY(!f.hub->collecting());
+    QCOMPARE(f.log.lines.size(), 1);
+}
+
+void TestCollectorStartup::emptyReminderKeyIsOff()
+{
+    HubFixture f({QStringLiteral("fcz1=")});
+    QCOMPARE(f.hub->settings.fcz1, QString());
+    QCOMPARE(f.hub->settings.fcz2, QStringLiteral("1"));
+}
+
+void TestCollectorStartup::badConnectionStringEnds_data()
+{
+    QTest::addColumn<QString>("connectString");
+    QTest::newRow("missing file") << "Provider=SQLite;Data Source=nosuch.db";
+    QTest::newRow("unknown provider") << "Provider=Jet;Data Source=club.mdb";
+    QTest::newRow("empty") << "";
+    QTest::newRow("server not there") << "Provider=MariaDB;Server=127.0.0.1;Port=1;Database=club;User ID=u;Password=p";
+}
+
+void TestCollectorStartup::badConnectionStringEnds()
+{
+    QFETCH(QString, connectString);
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(2, 30)));
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    prompter.defaultAnswer = Prompter::Answer::Cancel;
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = 0;
+    Collector hub(clock, prompter, log, ports);
+    QVERIFY(!hub.FormCreate(ini));
+    expectStartupMessage(prompter);
+    QVERIFY(!hub.collecting());
+    QVERIFY(log.lines.isEmpty());
+    // the shift swap, already ticking, does nothing for a collector that is ending
+    hub.Timer3Timer();
+    QVERIFY(hub.Timer3.isActive());
+    QVERIFY(!hub.hasDb());
+}
+
+void TestCollectorStartup::secondCollectorOnThePortEnds()
+{
+    HubFixture first;
+    QVERIFY(first.hub->collecting());
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = first.hub->boundPort();
+    Collector second(first.t.clock(), prompter, log, ports);
+    QVERIFY(!second.FormCreate(IniFile(first.iniPath)));
+    expectStartupMessage(prompter);
+}
+
+void TestCollectorStartup::collectionButtons()
+{
+    HubFixture f(QStringList{});
+    f.log.clear();
+    f.hub->Button2Click();
+    f.hub->Button3Click();
+    f.hub->Button3Click();
+    QVERIFY(f.hub->collecting());
+    f.hub->Button2Click();
+    QVERIFY(!f.hub->collecting());
+    QCOMPARE(f.log.lines, (QStringList{QStringLiteral("数据采集关闭"), QStringLiteral("数据采集已开启"), QStringLiteral("数据采集已开启"),
+                                       QStringLiteral("数据采集关闭")}));
+}
+
+void TestCollectorStartup::windowHideShowAndEnd()
+{
+    TestDb t(true);
+    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
+    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    ScriptedPrompter prompter;
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = 0;
+    Tfmmain w(t.clock(), ports, &prompter);
+    QVERIFY(w.FormCreate(IniFile(iniPath)));
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("房态版数据采集"));
+    QCOMPARE(w.Button3->text(), QStringLiteral("开始采集"));
+    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QVERIFY(!w.Button8->isVisible());
+
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QVERIFY(w.hub().collecting());
+
+    w.Button6->click(); // hidden without a question; collection goes on
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.hub().collecting());
+    w.N1->trigger();
+    QVERIFY(w.isVisible());
+
+    QSignalSpy ending(&w, &Tfmmain::ending);
+    prompter.answers = {Prompter::Answer::Cancel};
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("您确定要关闭数据采集吗？"));
+    QCOMPARE(ending.size(), 0);
+
+    prompter.answers = {Prompter::Answer::Ok};
+    w.N3->trigger();
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("数据采集关闭将导致刷卡器无法使用，是否退出？"));
+    QCOMPARE(ending.size(), 1);
+    const qsizetype asked = prompter.shown.size();
+    QVERIFY(w.close()); // ending: no second question
+    QCOMPARE(prompter.shown.size(), asked);
+}
+
+QTEST_MAIN(TestCollectorStartup)
+#include "tst_collectorstartup.moc"

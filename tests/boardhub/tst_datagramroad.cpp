@@ -1,0 +1,214 @@
+#include "boardProtocol.h"
+#include "gbk.h"
+#include "hubFixture.h"
+#include "timeText.h"
+
+// The road of a board's datagram through a running collector, over real UDP on loopback.
+class TestDatagramRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+    void answeredToTheBoardPortAndJournalled();
+    void repeatAnsweredFromTheJournal();
+    void duplicateWindow_data();
+    void duplicateWindow();
+    void quoteFilter();
+    void unansweredCodes_data();
+    void unansweredCodes();
+    void failingHandlerAnswersItsErrorAndLeavesNoRow();
+    void logLimit_data();
+    void logLimit();
+    void journalFailureAfterTheSend();
+    void oversizedDatagramIsNotSeen();
+};
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 12), QTime(12, 0, 0));
+QByteArray code12Reply(const QByteArray &head)
+{
+    QString body;
+    boardprotocol::BuildReply(QStringLiteral("f0"), {}, {}, {}, QStringLiteral("场内预约技师请直接下单"), body);
+    return boardprotocol::replyFrame(head, body);
+}
+} // namespace
+
+void TestDatagramRoad::answeredToTheBoardPortAndJournalled()
+{
+    HubFixture f;
+    QVERIFY(f.started);
+    f.setTime(Noon);
+    f.log.clear();
+    // from two different source ports: the answer always goes to the board's own port
+    QCOMPARE(f.request("601#3#12#0#"), code12Reply("601#3#12#0#"));
+    QCOMPARE(f.request("602#3#12#0#"), code12Reply("602#3#12#0#"));
+    QCOMPARE(f.hub->settings.FBusyFlag, QStringLiteral("1"));
+    const auto rows = f.t.db().textRows(QStringLiteral("select fjscode, ffscode, fip, fdatetime, fstate from zy_cmdata order by fid"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first(), (QStringList{QStringLiteral("601#3#12#0#"), gbk::decode(code12Reply("601#3#12#0#")),
+                                        QStringLiteral("127.0.0.1"), QStringLiteral("2026-12-12 12:00:00"), QStringLiteral("发送成功")}));
+    QCOMPARE(f.log.lines.size(), 4);
+    QCOMPARE(f.log.lines.at(0), QStringLiteral("接收原始数据时间：2026-12-12 12:00:00"));
+    QCOMPARE(f.log.lines.at(1), QStringLiteral("接收：601#3#12#0#-----发送：") + gbk::decode(code12Reply("601#3#12#0#"))
+                                    + QStringLiteral("-----发送成功-----2026-12-12 12:00:00"));
+}
+
+void TestDatagramRoad::repeatAnsweredFromTheJournal()
+{
+    HubFixture f;
+    f.setTime(Noon);
+    const QByteArray first = f.request("601#3#12#0#");
+    f.setTime(Noon.addSecs(59));
+    f.log.clear();
+    QCOMPARE(f.request("601#3#12#0#"), first);
+    QCOMPARE(f.journalRows(), 1);
+    QCOMPARE(f.log.lines, (QStringList{QStringLiteral("接收原始数据时间：2026-12-12 12:00:59"),
+                                       QStringLiteral("接收重复数据601#3#12#0#发送重复命令") + gbk::decode(first)
+                                           + QStringLiteral(":2026-12-12 12:00:59")}));
+}
+
+void TestDatagramRoad::duplicateWindow_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("fromJournal");
+    QTest::newRow("previous minute, one second back") << "10:00:59" << "10:01:00" << "发送成功" << "127.0.0.1" << true;
+    QTest::newRow("119 seconds, one boundary") << "10:00:00" << "10:01:59" << "发送成功" << "127.0.0.1" << true;
+    QTest::newRow("two boundaries") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << false;
+    QTest::newRow("stamped ahead of the server") << "10:03:00" << "10:01:00" << "发送成功" << "127.0.0.1" << true;
+    QTest::newRow("another board's address") << "10:01:00" << "10:01:00" << "发送成功" << "127.0.0.9" << false;
+    QTest::newRow("only a failure row") << "10:01:00" << "10:01:00" << "发送失败" << "127.0.0.1" << false;
+}
+
+void TestDatagramRoad::duplicateWindow()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QString, server);
+    QFETCH(QString, state);
+    QFETCH(QString, address);
+    QFETCH(bool, fromJournal);
+    HubFixture f;
+    const QDate day(2026, 12, 12);
+    f.t.db().ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values (?,?,?,?,?)"),
+                     {QStringLiteral("601#3#12#0#"), QStringLiteral("STORED#"), address,
+                      f.t.db().dialect().dateTimeValue(QDateTime(day, QTime::fromString(stamp))), state});
+    f.setTime(QDateTime(day, QTime::fromString(server)));
+    const QByteArray reply = f.request("601#3#12#0#");
+    QCOMPARE(reply, fromJournal ? QByteArray("STORED#") : code12Reply("601#3#12#0#"));
+    QCOMPARE(f.journalRows(), fromJournal ? 1 : 2);
+}
+
+void TestDatagramRoad::quoteFilter()
+{
+    HubFixture f;
+    f.log.clear();
+    f.hub->settings.FBusyFlag = QStringLiteral("0");
+    QCOMPARE(f.request("601#3#12#0#it's#"), QByteArray());
+    QCOMPARE(f.hub->settings.FBusyFlag, QStringLiteral("1"));
+    QCOMPARE(f.log.lines.size(), 1);
+    QVERIFY(f.log.lines.first().startsWith(QStringLiteral("接收原始数据时间：")));
+    QCOMPARE(f.journalRows(), 0);
+}
+
+void TestDatagramRoad::unansweredCodes_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::newRow("30") << QByteArray("601#3#30#0#");
+    QTest::newRow("31") << QByteArray("601#3#31#1#");
+    QTest::newRow("unknown code") << QByteArray("601#3#77#0#");
+    QTest::newRow("too short for a code") << QByteArray("601#3#");
+}
+
+void TestDatagramRoad::unansweredCodes()
+{
+    QFETCH(QByteArray, datagram);
+    HubFixture f;
+    f.log.clear();
+    QCOMPARE(f.request(datagram), QByteArray());
+    QCOMPARE(f.log.lines.size(), 1);
+    QCOMPARE(f.journalRows(), 0);
+}
+
+void TestDatagramRoad::failingHandlerAnswersItsErrorAndLeavesNoRow()
+{
+    HubFixture f;
+    QString body;
+    boardprotocol::BuildReply(QStringLiteral("f0"), {}, {}, {}, QStringLiteral("２１号错误"), body);
+    QCOMPARE(f.request("601#3#21#0#1000000801#11#"), boardprotocol::replyFrame("601#3#21#0#", body));
+    QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 1);
+
+    // a request's rows stand or fall together
+    const QString count = QStringLiteral("select fid from zy_yycmd");
+    QVERIFY_THROWS_EXCEPTION(ClubError, f.hub->inRequestUnit([&] {
+        f.hub->db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
+        throw ClubError(QStringLiteral("handler failed"));
+    }));
+    QCOMPARE(f.t.db().GetSqlCount(count), 0);
+    f.hub->inRequestUnit([&] {
+        f.hub->db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
+    });
+    QCOMPARE(f.t.db().GetSqlCount(count), 1);
+}
+
+void TestDatagramRoad::logLimit_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("answered: cleared") << QByteArray("601#3#12#0#") << false << 0;
+    QTest::newRow("duplicate: kept") << QByteArray("601#3#12#0#") << true << 5000;
+    QTest::newRow("dropped: kept") << QByteArray("601#3#30#0#") << false << 4999;
+}
+
+void TestDatagramRoad::logLimit()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, repeat);
+    QFETCH(int, lines);
+    HubFixture f;
+    if (repeat)
+        f.request(datagram);
+    f.log.clear();
+    for (int i = 0; i < 4998; ++i)
+        f.log.append(QStringLiteral("line"));
+    f.request(datagram);
+    QCOMPARE(f.log.lineCount(), lines);
+}
+
+void TestDatagramRoad::journalFailureAfterTheSend()
+{
+    HubFixture f;
+    if (f.t.engine() == Engine::MariaDB)
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_journal before insert on zy_cmdata for each row begin "
+                                        "if new.fstate = '发送成功' then signal sqlstate '45000' set message_text = 'journal refused'; end if; end"));
+    else
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_journal before insert on zy_cmdata when new.fstate = '发送成功' "
+                                        "begin select raise(abort, 'journal refused'); end"));
+    f.log.clear();
+    const QByteArray reply = f.request("601#3#12#0#");
+    QCOMPARE(reply, code12Reply("601#3#12#0#")); // the board is answered all the same
+    QCOMPARE(f.log.lines.size(), 2);
+    QVERIFY(f.log.lines.at(1).endsWith(QStringLiteral("-----发送失败-----") + timetext::format(f.t.clock().now())));
+    QVERIFY(f.log.lines.at(1).contains(gbk::decode(reply)));
+    QCOMPARE(f.journalRows(QStringLiteral("发送失败")), 1);
+    // a failure row never answers a repeat: the request is carried out again
+    f.t.db().ExecSql(QStringLiteral("drop trigger refuse_journal"));
+    QCOMPARE(f.request("601#3#12#0#"), reply);
+    QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 1);
+}
+
+void TestDatagramRoad::oversizedDatagramIsNotSeen()
+{
+    HubFixture f;
+    f.log.clear();
+    QUdpSocket sender;
+    sender.writeDatagram(QByteArray("601#3#12#0#") + QByteArray(8200, 'x'), QHostAddress::LocalHost, f.hub->boundPort());
+    QCOMPARE(f.request("602#3#12#0#"), code12Reply("602#3#12#0#"));
+    QCOMPARE(f.log.lines.size(), 2); // the small one's lines only
+    QCOMPARE(f.journalRows(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDatagramRoad)
+#include "tst_datagramroad.moc"
