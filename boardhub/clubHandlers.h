@@ -40,5 +40,10 @@ public:
 
 private:
     ClubDb &db();
+    // The workstation's clock as a value for a date-time column.
+    QVariant nowValue();
+    // A row of the bar's request queue, waiting and not yet announced.
+    void queueBarRequest(const QString &room, const QString &sender, const QString &what, const QString &count,
+                         const QString &text);
     Collector &m_hub;
 };

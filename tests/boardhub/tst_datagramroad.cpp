@@ -11,6 +11,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void answeredToTheBoardPortAndJournalled();
     void repeatAnsweredFromTheJournal();
+    void repeatedOrderIsBookedOnce();
     void duplicateWindow_data();
     void duplicateWindow();
     void quoteFilter();
@@ -65,6 +66,22 @@ void TestDatagramRoad::repeatAnsweredFromTheJournal()
     QCOMPARE(f.log.lines, (QStringList{QStringLiteral("接收原始数据时间：2026-12-12 12:00:59"),
                                        QStringLiteral("接收重复数据601#3#12#0#发送重复命令") + gbk::decode(first)
                                            + QStringLiteral(":2026-12-12 12:00:59")}));
+}
+
+void TestDatagramRoad::repeatedOrderIsBookedOnce()
+{
+    HubFixture f;
+    f.t.db().ExecSql(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {QStringLiteral("1001"), QStringLiteral("101")});
+    const QByteArray order("601#1#06#0#1000000801##2#102#");
+    const QByteArray first = f.request(order);
+    QVERIFY(gbk::decode(first).contains(QStringLiteral("下单成功")));
+    f.setTime(f.t.clock().now().addSecs(40));
+    QCOMPARE(f.request(order), first);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient")), 1);
+    // two minutes on, the same datagram is a new order
+    f.setTime(f.t.clock().now().addSecs(120));
+    f.request(order);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient")), 2);
 }
 
 void TestDatagramRoad::duplicateWindow_data()
