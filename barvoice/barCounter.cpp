@@ -1,0 +1,139 @@
+#include "barCounter.h"
+
+#include "clubDb.h"
+#include "spokenText.h"
+#include "timeText.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString Unconfirmed = QStringLiteral("未确定");
+const QString Confirmed = QStringLiteral("已确定");
+const QString NotPlayed = QStringLiteral("未播放");
+const QString Played = QStringLiteral("已播放");
+// zy_spxf.fpf of goods the bar never announces (a tea seat charged at opening, ...).
+const QString NeverAnnounced = QStringLiteral("否");
+
+std::function<void(const QString &)> orStandardError(std::function<void(const QString &)> log)
+{
+    if (log)
+        return log;
+    return [](const QString &text) { qWarning().noquote() << QStringLiteral("barvoice:") << text; };
+}
+
+// The floor and counter of this workstation, for the goods list and the first announcement.
+void addFilters(QString &where, QVariantList &binds, const BarSettings &s)
+{
+    if (!s.flc.isEmpty()) {
+        where += QStringLiteral(" and froomname in (select froomname from zy_room where flc = ?)");
+        binds.append(s.flc);
+    }
+    if (!s.fsb.isEmpty()) {
+        where += QStringLiteral(" and fshuiname in (select fspname from zy_spxf where fcpb = ?)");
+        binds.append(s.fsb);
+    }
+}
+
+} // namespace
+
+BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice,
+                       std::function<void(const QString &)> log)
+    : m_db(db),
+      m_settings(std::move(settings)),
+      m_log(orStandardError(std::move(log))),
+      m_goods(RequestList::goodsColumns()),
+      m_smallItems(RequestList::smallItemColumns()),
+      m_allRequests(RequestList::goodsColumns()),
+      m_speech(std::move(voice), m_fpf, m_log)
+{
+    const QString body = RequestList::selectList() + QStringLiteral(" from zy_jshuiyy");
+    const QString select = QStringLiteral("select ") + body;
+    // Requests made in the same second stand newest first by their number, on every engine.
+    const QString newestFirst = QStringLiteral(" order by fdatetime desc, fid desc");
+    const QString notGoods = QStringLiteral(" and fshuiname not in (select distinct fspname from zy_spxf)");
+
+    QString where = QStringLiteral(" where fstate = ?");
+    QVariantList binds{Unconfirmed};
+    addFilters(where, binds, m_settings);
+    m_goodsQuery = {select + where + newestFirst, binds};
+
+    // The first unannounced request in the server's order: by number, so that every engine
+    // picks the same one.
+    where = QStringLiteral(" where fpfstate = ?");
+    binds = {NotPlayed};
+    addFilters(where, binds, m_settings);
+    m_firstQuery = m_db.dialect().selectTop(1, body + where + QStringLiteral(" order by fid"), binds);
+
+    m_smallItemQuery = {select + QStringLiteral(" where fstate = ?") + notGoods + newestFirst, {Unconfirmed}};
+    m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
+    // Whatever the floor and counter: a seat call or a room change is for every bar.
+    m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
+                                             {NotPlayed});
+}
+
+BarCounter::~BarCounter() = default;
+
+void BarCounter::tick()
+{
+    cleanUp();
+    try {
+        reload(m_goods, m_goodsQuery);
+        if (m_fpf)
+            announceFirstOf(m_firstQuery);
+        reload(m_smallItems, m_smallItemQuery);
+        reload(m_allRequests, m_allQuery);
+        if (m_fpf)
+            announceFirstOf(m_secondQuery);
+    } catch (const std::exception &e) {
+        drop("tick", QString::fromUtf8(e.what()));
+    } catch (...) {
+        drop("tick", QStringLiteral("unknown error"));
+    }
+}
+
+void BarCounter::cleanUp()
+{
+    m_db.ExecSql(QStringLiteral("delete from zy_jshuiyy where ftext = ? or ftext is null"), {QString(QLatin1String(""))});
+    // Goods never announced count as served and announced as soon as the bar sees them.
+    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ?"
+                                " where fshuiname in (select fspname from zy_spxf where fpf = ?)"),
+                 {Confirmed, Played, NeverAnnounced});
+}
+
+void BarCounter::reload(RequestList &list, const Statement &query)
+{
+    list.setRows(m_db.rows(query.sql, query.binds));
+}
+
+void BarCounter::announceFirstOf(const Statement &query)
+{
+    static const auto fidField = RequestList::fields().indexOf(QStringLiteral("fid"));
+    static const auto textField = RequestList::fields().indexOf(QStringLiteral("ftext"));
+    const QList<QVariantList> rows = m_db.rows(query.sql, query.binds);
+    if (rows.isEmpty())
+        return;
+    const QVariantList &row = rows.first();
+    const QString ftext = textOf(row.value(textField));
+    if (ftext.isEmpty())
+        return;
+    // Handed over first, then marked: a request counts as announced from now on, whether
+    // or not the voice manages; if the mark fails it is announced again at a later tick.
+    m_speech.speak(SplitDigits(ftext));
+    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fpfstate = ? where fid = ?"),
+                 {Played, row.value(fidField).toLongLong()});
+}
+
+void BarCounter::confirm(qint64 fid)
+{
+    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ?"), {Confirmed, fid});
+}
+
+void BarCounter::drop(const char *what, const QString &error)
+{
+    try {
+        m_log(QLatin1String(what) + QStringLiteral(": ") + error);
+    } catch (...) {
+        // a failing log must not end the tick's caller
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "barSettings.h"
+#include "dialect.h"
+#include "requestList.h"
+#include "theadvoice.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ClubDb;
+class Voice;
+
+// The bar counter's side of the request queue zy_jshuiyy that boardhub fills: the three
+// lists, the announcement of new requests and the waiter's confirmation. Everything here
+// runs on the window thread; only the speaking runs on the speech thread.
+class BarCounter
+{
+public:
+    // log gets what the bar drops without a message (an error of a tick's lists or
+    // announcements, a speech failure); never a secret.
+    BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice,
+               std::function<void(const QString &)> log = {});
+    ~BarCounter();
+    BarCounter(const BarCounter &) = delete;
+    BarCounter &operator=(const BarCounter &) = delete;
+
+    // The 3-second tick. An error of the two clean-up statements at its start is raised (it
+    // is the program's default error message) and ends the tick; every later error is
+    // logged and dropped: the lists keep what they showed, the next tick starts afresh.
+    void tick();
+
+    // The waiter's double-click: the request is confirmed and leaves the lists at the next
+    // tick. A failed write is raised; the request stays unconfirmed.
+    void confirm(qint64 fid);
+
+    RequestList &goods() { return m_goods; }
+    RequestList &smallItems() { return m_smallItems; }
+    RequestList &allRequests() { return m_allRequests; }
+
+    // True while no text is being spoken, so that an announcement may start. Written by
+    // the speech thread, read by the tick.
+    std::atomic<bool> &fpf() { return m_fpf; }
+    Tvoicespeak &speech() { return m_speech; }
+
+    // The window closes: what is being said ends, the speech thread is joined.
+    void closeSpeech() { m_speech.close(); }
+
+    const BarSettings &settings() const { return m_settings; }
+
+private:
+    void cleanUp();
+    void reload(RequestList &list, const Statement &query);
+    void announceFirstOf(const Statement &query);
+    void drop(const char *what, const QString &error);
+
+    ClubDb &m_db;
+    const BarSettings m_settings;
+    std::function<void(const QString &)> m_log;
+    Statement m_goodsQuery;
+    Statement m_firstQuery;
+    Statement m_smallItemQuery;
+    Statement m_allQuery;
+    Statement m_secondQuery;
+    RequestList m_goods;
+    RequestList m_smallItems;
+    RequestList m_allRequests;
+    std::atomic<bool> m_fpf{true};
+    Tvoicespeak m_speech;  // after m_fpf: joined before the flag goes
+};

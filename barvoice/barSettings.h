@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// What the bar counter reads from connect.ini once at start.
+struct BarSettings
+{
+    QString connectString;
+    // When set, the goods list and the first announcement keep to rooms of this floor
+    // (zy_room.flc) ...
+    QString flc;
+    // ... and to goods served from this bar counter (zy_spxf.fcpb).
+    QString fsb;
+
+    static BarSettings read(const IniFile &ini);
+};

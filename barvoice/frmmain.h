@@ -1,0 +1,67 @@
+#pragma once
+
+#include "barCounter.h"
+#include "clock.h"
+#include "iniFile.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class ClubDb;
+class Prompter;
+class QAction;
+class QGroupBox;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QTimer;
+
+// The bar counter's window "水吧台语音": the goods requests of this floor and counter, the
+// small-item requests and, on demand, all requests. Its handlers forward to BarCounter.
+class Tfmmain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent = nullptr);
+    ~Tfmmain() override;
+
+    // Start-up: reads connect.ini and opens the club database. False, after telling the
+    // user, when the program has to end.
+    bool FormCreate();
+
+    BarCounter *counter() { return m_counter.get(); }
+
+    QTimer *Timer1;
+    QGroupBox *Panel1;  // 商品请求
+    QGroupBox *Panel2;  // 小项请求
+    QGroupBox *Panel3;  // 全部请求
+    QSplitter *Splitter1;
+    QTableView *DBGrid1;
+    QTableView *DBGrid2;
+    QTableView *DBGrid3;
+    QMenu *PopupMenu1;
+    QAction *N1;
+    QAction *N2;
+
+public slots:
+    void Timer1Timer();
+    void DBGrid1DblClick(const QModelIndex &index);
+    void DBGrid2DblClick(const QModelIndex &index);
+    void DBGrid3DblClick(const QModelIndex &index);
+    void N1Click();
+    void N2Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void confirmRow(RequestList &list, const QModelIndex &index);
+    void showError(const QString &text);
+
+    Prompter &m_prompter;
+    const IniFile m_ini;
+    std::unique_ptr<Voice> m_voice;  // until FormCreate hands it to the counter
+    SystemClock m_clock;
+    std::unique_ptr<ClubDb> adocsql;
+    std::unique_ptr<BarCounter> m_counter;  // after adocsql: gone before the connection
+};

@@ -1,0 +1,108 @@
+#include "requestList.h"
+
+#include "timeText.h"
+
+RequestList::RequestList(QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns))
+{
+    for (const Column &c : m_columns)
+        m_fieldOfColumn.append(static_cast<int>(fields().indexOf(c.field)));
+}
+
+const QStringList &RequestList::fields()
+{
+    static const QStringList all{
+        QStringLiteral("fid"),      QStringLiteral("froomname"), QStringLiteral("fsender"),
+        QStringLiteral("fxdid"),    QStringLiteral("fshuiname"), QStringLiteral("fcount"),
+        QStringLiteral("ftext"),    QStringLiteral("fdatetime"), QStringLiteral("fstate"),
+        QStringLiteral("fpfstate"), QStringLiteral("fedatetime"), QStringLiteral("fuser")};
+    return all;
+}
+
+QString RequestList::selectList()
+{
+    return fields().join(QStringLiteral(", "));
+}
+
+QList<RequestList::Column> RequestList::goodsColumns()
+{
+    return {{QStringLiteral("fid"), QStringLiteral("编号")},
+            {QStringLiteral("froomname"), QStringLiteral("房间编号")},
+            {QStringLiteral("fxdid"), QStringLiteral("下单员")},
+            {QStringLiteral("fshuiname"), QStringLiteral("商品名称")},
+            {QStringLiteral("fcount"), QStringLiteral("数量")},
+            {QStringLiteral("ftext"), QStringLiteral("语音")},
+            {QStringLiteral("fstate"), QStringLiteral("服务员确认")},
+            {QStringLiteral("fdatetime"), QStringLiteral("时间")}};
+}
+
+QList<RequestList::Column> RequestList::smallItemColumns()
+{
+    // The spoken text is there for the waiter who widens it, hidden by the grid.
+    return {{QStringLiteral("fid"), QStringLiteral("编号")},
+            {QStringLiteral("froomname"), QStringLiteral("房间编号")},
+            {QStringLiteral("fshuiname"), QStringLiteral("商品名称")},
+            {QStringLiteral("fcount"), QStringLiteral("数量")},
+            {QStringLiteral("fdatetime"), QStringLiteral("时间")},
+            {QStringLiteral("fstate"), QStringLiteral("服务员确认")},
+            {QStringLiteral("ftext"), QStringLiteral("语音")}};
+}
+
+void RequestList::setRows(QList<QVariantList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+qint64 RequestList::fidAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    return m_rows.at(row).value(0).toLongLong();
+}
+
+QString RequestList::textAt(int row, const QString &field) const
+{
+    const auto i = fields().indexOf(field);
+    if (row < 0 || row >= m_rows.size() || i < 0)
+        return {};
+    return textOf(m_rows.at(row).value(i));
+}
+
+int RequestList::columnOf(const QString &field) const
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c).field == field)
+            return c;
+    }
+    return -1;
+}
+
+int RequestList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int RequestList::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant RequestList::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size()
+        || index.column() >= m_columns.size())
+        return {};
+    const int field = m_fieldOfColumn.at(index.column());
+    return field < 0 ? QVariant() : QVariant(textOf(m_rows.at(index.row()).value(field)));
+}
+
+QVariant RequestList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? QVariant(m_columns.at(section).caption) : QVariant();
+    return QVariant();
+}

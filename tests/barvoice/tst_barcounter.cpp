@@ -1,0 +1,282 @@
+#include "barCounter.h"
+#include "recordingVoice.h"
+#include "testDb.h"
+
+#include <QMutex>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One request row: "room|goods|text|minutes ago[|fstate]". boardhub leaves fpfstate to the
+// column's default.
+void insertRequest(TestDb &t, const QString &request)
+{
+    const QStringList f = request.split(QLatin1Char('|'));
+    const QDateTime at = t.clock().now().addSecs(-60 * f.value(3).toLongLong());
+    t.db().ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate)"
+                                  " values (?, ?, ?, ?, ?, ?, ?)"),
+                   {f.value(0), QString(), f.value(1), f.value(1).isEmpty() ? QString() : QStringLiteral("1"),
+                    f.value(2), t.db().dialect().dateTimeValue(at),
+                    f.size() > 4 ? f.value(4) : QStringLiteral("未确定")});
+}
+
+QStringList texts(const RequestList &list)
+{
+    QStringList shown;
+    for (int row = 0; row < list.rowCount(); ++row)
+        shown.append(list.textAt(row, QStringLiteral("ftext")));
+    return shown;
+}
+
+QStringList notYetAnnounced(TestDb &t)
+{
+    QStringList waiting;
+    t.db().FillStringList(waiting, QStringLiteral("select ftext from zy_jshuiyy where fpfstate = ? order by fid"),
+                          {QStringLiteral("未播放")});
+    return waiting;
+}
+
+QStringList twice(const QStringList &texts)
+{
+    QStringList said;
+    for (const QString &text : texts)
+        said << text << text;
+    return said;
+}
+
+struct Log
+{
+    void add(const QString &line)
+    {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+    QStringList read()
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+    QMutex mutex;
+    QStringList lines;
+};
+
+const QString Seat101 = QStringLiteral("101号房，第5号座位需要服务");
+const QString Seat102 = QStringLiteral("102号房，第2号座位需要服务");
+const QString Seat103 = QStringLiteral("103号房，第3号座位需要服务");
+const QString Cola101 = QStringLiteral("101号房可乐1瓶");
+const QString Cola103 = QStringLiteral("103号房可乐1瓶");
+const QString Fruit102 = QStringLiteral("102号房果盘1份");
+const QString Fruit201 = QStringLiteral("201号房果盘1份");
+const QString TeaSeat201 = QStringLiteral("201号房茶位费1位");
+
+} // namespace
+
+// The bar counter over the request queue boardhub fills: lists, announcements, confirmation.
+class TestBarCounter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+
+    void announcementRule_data()
+    {
+        QTest::addColumn<QString>("flc");
+        QTest::addColumn<QString>("fsb");
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::addColumn<QStringList>("waiting");
+        QTest::addColumn<QStringList>("goods");
+        QTest::addColumn<QStringList>("smallItems");
+        QTest::addColumn<QStringList>("all");
+
+        const QString seat101 = QStringLiteral("1\"0\"1号房，第5号座位需要服务");
+        const QString seat103 = QStringLiteral("1\"0\"3号房，第3号座位需要服务");
+
+        QTest::newRow("seat call, speech idle")
+            << QString() << QString() << true << QStringList{QStringLiteral("101||") + Seat101 + QStringLiteral("|1")}
+            << QStringList{seat101} << QStringList() << QStringList{Seat101} << QStringList{Seat101}
+            << QStringList{Seat101};
+        QTest::newRow("seat call, speech busy")
+            << QString() << QString() << false << QStringList{QStringLiteral("101||") + Seat101 + QStringLiteral("|1")}
+            << QStringList() << QStringList{Seat101} << QStringList{Seat101} << QStringList{Seat101}
+            << QStringList{Seat101};
+        QTest::newRow("first by number, then the newest that is no goods")
+            << QString() << QString() << true
+            << QStringList{QStringLiteral("101|可乐|") + Cola101 + QStringLiteral("|3"),
+                           QStringLiteral("102||") + Seat102 + QStringLiteral("|2"),
+                           QStringLiteral("103||") + Seat103 + QStringLiteral("|1")}
+            << QStringList{QStringLiteral("1\"0\"1号房可乐1瓶"), seat103} << QStringList{Seat102}
+            << QStringList{Seat103, Seat102, Cola101} << QStringList{Seat103, Seat102}
+            << QStringList{Cola101, Seat102, Seat103};
+        QTest::newRow("goods never announced")
+            << QString() << QString() << true
+            << QStringList{QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|2"),
+                           QStringLiteral("101||") + Seat101 + QStringLiteral("|1")}
+            << QStringList{seat101} << QStringList() << QStringList{Seat101} << QStringList{Seat101}
+            << QStringList{Seat101};
+        QTest::newRow("floor 2; a seat call on floor 1 still announced")
+            << QStringLiteral("2") << QString() << true
+            << QStringList{QStringLiteral("101|可乐|") + Cola101 + QStringLiteral("|3"),
+                           QStringLiteral("101||") + Seat101 + QStringLiteral("|2"),
+                           QStringLiteral("201|果盘|") + Fruit201 + QStringLiteral("|1")}
+            << QStringList{QStringLiteral("2\"0\"1号房果盘1份"), seat101} << QStringList{Cola101}
+            << QStringList{Fruit201} << QStringList{Seat101} << QStringList{Cola101, Seat101, Fruit201};
+        QTest::newRow("counter 2 keeps to its goods")
+            << QString() << QStringLiteral("2") << true
+            << QStringList{QStringLiteral("101|可乐|") + Cola101 + QStringLiteral("|3"),
+                           QStringLiteral("102|果盘|") + Fruit102 + QStringLiteral("|2"),
+                           QStringLiteral("103||") + Seat103 + QStringLiteral("|1")}
+            << QStringList{QStringLiteral("1\"0\"2号房果盘1份"), seat103} << QStringList{Cola101}
+            << QStringList{Fruit102} << QStringList{Seat103} << QStringList{Cola101, Fruit102, Seat103};
+        QTest::newRow("goods, speech busy")
+            << QString() << QString() << false
+            << QStringList{QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|1")} << QStringList()
+            << QStringList{Cola103} << QStringList{Cola103} << QStringList() << QStringList{Cola103};
+        QTest::newRow("confirmed before its turn, still announced")
+            << QString() << QString() << true
+            << QStringList{QStringLiteral("101||") + Seat101 + QStringLiteral("|1|已确定")} << QStringList{seat101}
+            << QStringList() << QStringList() << QStringList() << QStringList();
+        QTest::newRow("a request without text goes before anything reads it")
+            << QString() << QString() << true
+            << QStringList{QStringLiteral("102|||2"), QStringLiteral("101||") + Seat101 + QStringLiteral("|1")}
+            << QStringList{seat101} << QStringList() << QStringList{Seat101} << QStringList{Seat101}
+            << QStringList{Seat101};
+    }
+    void announcementRule()
+    {
+        QFETCH(QString, flc);
+        QFETCH(QString, fsb);
+        QFETCH(bool, idle);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, spoken);
+        QFETCH(QStringList, waiting);
+        QFETCH(QStringList, goods);
+        QFETCH(QStringList, smallItems);
+        QFETCH(QStringList, all);
+
+        TestDb t(true);
+        for (const QString &r : requests)
+            insertRequest(t, r);
+        auto *voice = new RecordingVoice;
+        // The voice is still being made ready while the tick goes on, so both announcements
+        // of the tick are handed over before either is spoken.
+        voice->holdReady();
+        Log log;
+        BarCounter counter(t.db(), {QString(), flc, fsb}, std::unique_ptr<Voice>(voice),
+                           [&](const QString &l) { log.add(l); });
+        counter.fpf() = idle;
+
+        counter.tick();
+        voice->release();
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+
+        QCOMPARE(voice->said(), twice(spoken));
+        QCOMPARE(notYetAnnounced(t), waiting);
+        QCOMPARE(texts(counter.goods()), goods);
+        QCOMPARE(texts(counter.smallItems()), smallItems);
+        QCOMPARE(texts(counter.allRequests()), all);
+        QCOMPARE(log.read(), QStringList());
+    }
+
+    // Requests that come in while the bar's voice speaks wait; none is lost, none is said
+    // again.
+    void requestsWhileSpeakingWaitTheirTurn()
+    {
+        TestDb t(true);
+        auto *voice = new RecordingVoice;
+        voice->hold();
+        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice));
+
+        insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|3"));
+        counter.tick();
+        QTRY_VERIFY(voice->speaking());
+        QVERIFY(!counter.fpf());
+
+        insertRequest(t, QStringLiteral("102||") + Seat102 + QStringLiteral("|2"));
+        insertRequest(t, QStringLiteral("103||") + Seat103 + QStringLiteral("|1"));
+        counter.tick();
+        counter.tick();
+        QCOMPARE(notYetAnnounced(t), QStringList({Seat102, Seat103}));
+
+        voice->release();
+        for (int tick = 0; tick < 5 && !notYetAnnounced(t).isEmpty(); ++tick) {
+            QVERIFY(counter.speech().waitUntilQuiet(10s));
+            counter.tick();
+        }
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+        counter.tick();
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+
+        QCOMPARE(voice->said(), twice({QStringLiteral("1\"0\"1号房，第5号座位需要服务"),
+                                       QStringLiteral("1\"0\"2号房，第2号座位需要服务"),
+                                       QStringLiteral("1\"0\"3号房，第3号座位需要服务")}));
+        QVERIFY(notYetAnnounced(t).isEmpty());
+        QVERIFY(counter.fpf());
+    }
+
+    // No audio device: the bar goes on, says so once, and the requests count as announced.
+    void withoutSoundRequestsStillCountAsAnnounced()
+    {
+        TestDb t(true);
+        auto *voice = new RecordingVoice;
+        voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
+        Log log;
+        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), [&](const QString &l) { log.add(l); });
+
+        insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|2"));
+        counter.tick();
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+        insertRequest(t, QStringLiteral("102||") + Seat102 + QStringLiteral("|1"));
+        counter.tick();
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+
+        QVERIFY(notYetAnnounced(t).isEmpty());
+        QVERIFY(counter.fpf());
+        QCOMPARE(log.read(), QStringList{QStringLiteral("speech failed: no audio device: No such file or directory")});
+        QCOMPARE(texts(counter.smallItems()), QStringList({Seat102, Seat101}));
+    }
+
+    void confirmedRequestLeavesTheLists()
+    {
+        TestDb t(true);
+        BarCounter counter(t.db(), {}, std::make_unique<RecordingVoice>());
+        insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|2"));
+        insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|1"));
+        counter.tick();
+        QCOMPARE(texts(counter.allRequests()), QStringList({Cola103, Seat101}));
+
+        counter.confirm(counter.allRequests().fidAt(0));
+        counter.tick();
+        QCOMPARE(texts(counter.goods()), QStringList{Seat101});
+        QCOMPARE(texts(counter.allRequests()), QStringList{Seat101});
+        QCOMPARE(t.db().GetSqlValue(QStringLiteral("select fstate from zy_jshuiyy where ftext = ?"), {Cola103}),
+                 QStringLiteral("已确定"));
+    }
+
+    // A failing list is dropped and keeps what it showed; a failing clean-up is raised for
+    // the program's error message.
+    void tickErrors()
+    {
+        TestDb t(true);
+        Log log;
+        BarCounter counter(t.db(), {QString(), QStringLiteral("1"), QString()}, std::make_unique<RecordingVoice>(),
+                           [&](const QString &l) { log.add(l); });
+        insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|1"));
+        counter.tick();
+        QCOMPARE(texts(counter.goods()), QStringList{Cola103});
+
+        t.db().ExecSql(QStringLiteral("drop table zy_room"));
+        counter.tick();
+        QCOMPARE(texts(counter.goods()), QStringList{Cola103});
+        QCOMPARE(log.read().size(), 1);
+
+        t.db().ExecSql(QStringLiteral("drop table zy_jshuiyy"));
+        QVERIFY_THROWS_EXCEPTION(DbError, counter.tick());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBarCounter)
+#include "tst_barcounter.moc"

@@ -1,0 +1,121 @@
+#include "recordingVoice.h"
+#include "theadvoice.h"
+
+#include <QMutex>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The speech thread's log, written on that thread.
+struct SpeechLog
+{
+    void add(const QString &line)
+    {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+    QStringList read()
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+    QMutex mutex;
+    QStringList lines;
+};
+
+} // namespace
+
+// The bar's speech thread: each text twice, one at a time, and the idle flag the tick reads.
+class TestSpeech : public QObject
+{
+    Q_OBJECT
+private slots:
+    void speaksEachTextTwiceOneAfterTheOther()
+    {
+        std::atomic<bool> fpf{true};
+        SpeechLog log;
+        auto *voice = new RecordingVoice;
+        voice->hold();
+        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, [&](const QString &l) { log.add(l); });
+
+        speech.speak(QStringLiteral("1\"0\"1号房，第5号座位需要服务"));
+        speech.speak(QStringLiteral("1\"0\"2号房，第1号座位需要服务"));
+        QTRY_VERIFY(voice->speaking());
+        QVERIFY(!fpf);  // speaking: the tick starts no announcement
+
+        voice->release();
+        QVERIFY(speech.waitUntilQuiet(10s));
+        QVERIFY(fpf);
+        QCOMPARE(voice->said(), QStringList({QStringLiteral("1\"0\"1号房，第5号座位需要服务"),
+                                             QStringLiteral("1\"0\"1号房，第5号座位需要服务"),
+                                             QStringLiteral("1\"0\"2号房，第1号座位需要服务"),
+                                             QStringLiteral("1\"0\"2号房，第1号座位需要服务")}));
+        QVERIFY(log.read().isEmpty());
+    }
+
+    // Whatever goes wrong, the flag ends idle and the next text is tried again; the log
+    // gets a repeated failure once.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("prepareFailure");
+        QTest::addColumn<int>("failingSays");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("log");
+
+        const QString noDevice = QStringLiteral("no audio device: No such file or directory");
+        QTest::newRow("voice cannot be made ready")
+            << QStringLiteral("espeak-ng cannot start") << 0 << QStringList()
+            << QStringList{QStringLiteral("speech failed: espeak-ng cannot start")};
+        QTest::newRow("first text fails, second is spoken")
+            << QString() << 1 << QStringList{QStringLiteral("B"), QStringLiteral("B")}
+            << QStringList{QStringLiteral("speech failed: ") + noDevice};
+        QTest::newRow("no audio device at all")
+            << QString() << 100 << QStringList() << QStringList{QStringLiteral("speech failed: ") + noDevice};
+    }
+    void failures()
+    {
+        QFETCH(QString, prepareFailure);
+        QFETCH(int, failingSays);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, log);
+
+        std::atomic<bool> fpf{true};
+        SpeechLog speechLog;
+        auto *voice = new RecordingVoice;
+        if (!prepareFailure.isEmpty())
+            voice->failPrepare(prepareFailure);
+        voice->failNextSays(failingSays, QStringLiteral("no audio device: No such file or directory"));
+        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, [&](const QString &l) { speechLog.add(l); });
+
+        speech.speak(QStringLiteral("A"));
+        speech.speak(QStringLiteral("B"));
+        QVERIFY(speech.waitUntilQuiet(10s));
+        QVERIFY(fpf);
+        QCOMPARE(voice->said(), said);
+        QCOMPARE(speechLog.read(), log);
+    }
+
+    void closingEndsTheSpeechAndTheThread()
+    {
+        std::atomic<bool> fpf{true};
+        auto *voice = new RecordingVoice;
+        voice->hold();
+        auto speech = std::make_unique<Tvoicespeak>(std::unique_ptr<Voice>(voice), fpf, nullptr);
+        speech->speak(QStringLiteral("A"));
+        speech->speak(QStringLiteral("B"));
+        QTRY_VERIFY(voice->speaking());
+
+        speech->close();  // returns once the thread has ended
+        QVERIFY(voice->interrupted());
+        QVERIFY(voice->said().isEmpty());
+        QVERIFY(fpf);
+        speech->speak(QStringLiteral("C"));  // after closing: dropped
+        QVERIFY(speech->waitUntilQuiet(1s));
+        QVERIFY(voice->said().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeech)
+#include "tst_speech.moc"
