@@ -10,14 +10,66 @@
 #include "timeText.h"
 
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUdpSocket>
+#include <array>
 
 namespace {
 constexpr int LogLimit = 5000;
 const QString Sent = QStringLiteral("发送成功");
 const QString Failed = QStringLiteral("发送失败");
+
+// Where a member checkout (code 09) carries the card password, field 4: {start, length} in the
+// datagram, length 0 when it carries none. The rest of an unclosed payload counts as the field.
+QPair<qsizetype, qsizetype> checkoutPassword(const QByteArray &datagram)
+{
+    const boardprotocol::Request r = boardprotocol::Request::parse(datagram);
+    if (r.code != "09")
+        return {0, 0};
+    qsizetype at = datagram.size() - r.payload.size();
+    for (int field = 1; field < 4; ++field) {
+        const qsizetype end = datagram.indexOf('#', at);
+        if (end < 0)
+            return {0, 0};
+        at = end + 1;
+    }
+    const qsizetype end = datagram.indexOf('#', at);
+    return {at, (end < 0 ? datagram.size() : end) - at};
+}
+
+// Whoever watches the log window must not read a member's card password.
+QString logText(const QByteArray &datagram)
+{
+    const auto [at, length] = checkoutPassword(datagram);
+    QByteArray shown = datagram;
+    if (length > 0)
+        shown.replace(at, length, "******");
+    return gbk::decode(shown);
+}
+
+// The journal does not keep the password either, but a keyed digest of it: a board's repeat of
+// the same request still finds its stored answer, a request with another password does not.
+// The key lives as long as this collector; a repeat that crosses a restart is carried out anew.
+QString journalText(const QByteArray &datagram)
+{
+    const auto [at, length] = checkoutPassword(datagram);
+    if (length == 0)
+        return gbk::decode(datagram);
+    static const QByteArray key = [] {
+        std::array<quint32, 8> words;
+        QRandomGenerator::system()->generate(words.begin(), words.end());
+        return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words));
+    }();
+    const QByteArray digest =
+        QMessageAuthenticationCode::hash(datagram.mid(at, length), key, QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray masked = "******" + digest;
+    QByteArray kept = datagram;
+    kept.replace(at, length, masked);
+    return gbk::decode(kept);
+}
 } // namespace
 
 Collector::Collector(const Clock &clock, Prompter &prompter, HubLog &log, Ports ports, QObject *parent)
@@ -240,7 +292,7 @@ void Collector::readDatagrams()
 void Collector::journal(const QByteArray &datagram, const QByteArray &reply, const QString &sender, const QString &state)
 {
     db().ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values (?,?,?,?,?)"),
-                 {gbk::decode(datagram), gbk::decode(reply), sender, db().dialect().dateTimeValue(m_clock.now()), state});
+                 {journalText(datagram), gbk::decode(reply), sender, db().dialect().dateTimeValue(m_clock.now()), state});
 }
 
 void Collector::IdUDPServer1UDPRead(const QByteArray &datagram, const QString &sender)
@@ -250,7 +302,7 @@ void Collector::IdUDPServer1UDPRead(const QByteArray &datagram, const QString &s
     if (datagram.contains('\''))
         return;
 
-    const QString text = gbk::decode(datagram);
+    const QString text = logText(datagram);
     QByteArray reply;
     try {
         ClubDb &d = db();
@@ -258,7 +310,7 @@ void Collector::IdUDPServer1UDPRead(const QByteArray &datagram, const QString &s
             QStringLiteral("select fid from zy_cmdata where fjscode=? and ")
                 + d.dialect().minutesBetween(QStringLiteral("fdatetime"), d.dialect().now())
                 + QStringLiteral("<=1 and fstate=? and fip=? order by fid"),
-            {text, Sent, sender});
+            {journalText(datagram), Sent, sender});
         if (!earlier.isEmpty()) {
             const QString stored = d.GetSqlValue(QStringLiteral("select ffscode from zy_cmdata where fid=?"), {earlier.toLongLong()});
             reply = gbk::encode(stored);

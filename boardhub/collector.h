@@ -3,6 +3,7 @@
 #include "boardDispatcher.h"
 #include "clubHandlers.h"
 #include "hubSettings.h"
+#include "memberCheckout.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -66,6 +67,7 @@ public:
     BoardDispatcher &dispatcher() { return m_dispatcher; }
 
     HubSettings settings;
+    WaitingCheckouts waitingCheckouts; // code checkouts of the members, until the card is chosen
     QTimer Timer1, Timer2, Timer3;
     QUdpSocket *IdUDPServer1;
     QUdpSocket *IdUDPServer2;
