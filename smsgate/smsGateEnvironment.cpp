@@ -1,0 +1,17 @@
+#include "smsGateEnvironment.h"
+
+#include "iniFile.h"
+#include "singleInstance.h"
+
+#include <QCoreApplication>
+
+SmsGateEnvironment SmsGateEnvironment::besideExecutable(Prompter &prompter, const Clock &clock)
+{
+    SmsGateEnvironment env;
+    env.iniPath = IniFile::besideExecutable().path();
+    env.exeDir = QCoreApplication::applicationDirPath();
+    env.lockPath = SingleInstance::defaultPath();
+    env.prompter = &prompter;
+    env.clock = &clock;
+    return env;
+}

@@ -1,0 +1,91 @@
+#include "gatewayRecorder.h"
+
+#include <QTcpSocket>
+
+QByteArray GatewayRecorder::Request::header(const QByteArray &name) const
+{
+    for (const auto &[n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+QByteArray GatewayRecorder::Request::target() const
+{
+    const QList<QByteArray> parts = requestLine.split(' ');
+    return parts.size() == 3 ? parts.at(1) : QByteArray();
+}
+
+GatewayRecorder::GatewayRecorder()
+{
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("the gateway stand-in cannot listen on 127.0.0.1");
+    m_port = m_server.serverPort();
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+void GatewayRecorder::refuse()
+{
+    m_server.close();
+}
+
+GatewayRecorder::Reply GatewayRecorder::answer(const QByteArray &body, int status)
+{
+    Reply r;
+    r.body = body;
+    r.status = status;
+    return r;
+}
+
+GatewayRecorder::Reply GatewayRecorder::silence()
+{
+    Reply r;
+    r.silent = true;
+    return r;
+}
+
+void GatewayRecorder::serve(QTcpSocket *socket)
+{
+    socket->setParent(this);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
+        request.requestLine = lines.first().trimmed();
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+            if (line.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = line.mid(colon + 1).trimmed().toLongLong();
+        }
+        if (buffer->size() < headEnd + 4 + length)
+            return;
+        request.body = buffer->mid(headEnd + 4, length);
+        buffer->clear();
+        requests.append(request);
+        if (onRequest)
+            onRequest(request);
+        const Reply reply = replies.isEmpty() ? defaultReply : replies.takeFirst();
+        emit requestReceived();
+        if (reply.silent)
+            return;
+        if (!reply.raw.isEmpty()) {
+            socket->write(reply.raw);
+        } else {
+            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType
+                          + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                          + "\r\nConnection: close\r\n\r\n" + reply.body);
+        }
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}

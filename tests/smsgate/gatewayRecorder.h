@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <functional>
+
+class QTcpSocket;
+
+// A stand-in for the outside SMS gateway on 127.0.0.1: it records every request as received
+// and answers from a script.
+class GatewayRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray requestLine;
+        QList<std::pair<QByteArray, QByteArray>> headers; // in the order received
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const;
+        QByteArray target() const; // the request line's middle part
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body = "1,ok";
+        QByteArray contentType = "text/html; charset=UTF-8";
+        bool silent = false; // keeps the connection open and never answers
+        QByteArray raw;      // when set, sent instead of a composed answer, then the connection closes
+    };
+
+    GatewayRecorder();
+    quint16 port() const { return m_port; }
+    // Stops listening: the port refuses connections from now on.
+    void refuse();
+
+    static Reply answer(const QByteArray &body, int status = 200);
+    static Reply silence();
+
+    QList<Request> requests;
+    QList<Reply> replies; // taken from the front; then defaultReply
+    Reply defaultReply;
+    // Runs when a request has arrived, before it is answered.
+    std::function<void(const Request &)> onRequest;
+
+signals:
+    void requestReceived();
+
+private:
+    void serve(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,310 @@
+#include "gatewayClient.h"
+#include "gatewayRecorder.h"
+#include "prompter.h"
+#include "sendService.h"
+#include "testDb.h"
+#include "timeText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString Pending = QStringLiteral("等待发送");
+const QString Sent = QStringLiteral("已发送");
+const QString Failed = QStringLiteral("发送失败");
+
+// The send service on a club database, with the gateway stand-in on 127.0.0.1.
+struct Rig
+{
+    explicit Rig(int timeoutMs = 10000, SendAccount account = {QStringLiteral("club01"), QStringLiteral("pw9"),
+                                                               QStringLiteral("9001"), QStringLiteral("【泉舍】")})
+        : client({QStringLiteral("127.0.0.1"), gateway.port()}, timeoutMs),
+          service(t.db(), prompter, client, std::move(account), timer)
+    {
+        timer.setInterval(1000);
+    }
+
+    // A message as smsgate queues it.
+    qint64 queue(const QString &phone, const QString &text, const QVariant &productId, int minute = 0)
+    {
+        t.db().ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, fadg) values (?, ?, ?, ?, ?, ?)"),
+                       {QStringLiteral("张三"), phone, text,
+                        timetext::format(QDateTime(QDate(2026, 12, 12), QTime(9, minute))), Pending, productId});
+        return lastId();
+    }
+
+    // A checkout code as boardhub queues it: no name, no product ID, no count.
+    qint64 queueCheckout(const QString &phone, const QString &text, int minute)
+    {
+        t.db().ExecSql(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
+                       {phone, text, timetext::format(QDateTime(QDate(2026, 12, 12), QTime(9, minute))), Pending,
+                        QStringLiteral("会员验证")});
+        return lastId();
+    }
+
+    qint64 lastId() { return t.db().GetSqlValue(QStringLiteral("select max(fid) from sms_mess")).toLongLong(); }
+
+    // fstate, ftype, fcount of the row.
+    QStringList row(qint64 fid)
+    {
+        return t.db().textRows(QStringLiteral("select fstate, ftype, fcount from sms_mess where fid = ?"), {fid}).value(0);
+    }
+
+    bool tick()
+    {
+        QSignalSpy done(&service, &SendService::tickFinished);
+        service.Timer2Timer();
+        return !done.isEmpty() || done.wait(20000);
+    }
+
+    TestDb t{true};
+    GatewayRecorder gateway;
+    ScriptedPrompter prompter;
+    QTimer timer;
+    GatewayClient client;
+    SendService service;
+};
+
+QByteArray query(const QByteArray &target, const QByteArray &key)
+{
+    for (const QByteArray &pair : target.mid(target.indexOf('?') + 1).split('&'))
+        if (pair.startsWith(QByteArray(key + '=')))
+            return pair.mid(key.size() + 1);
+    return "<absent>";
+}
+
+} // namespace
+
+class TestSmsGateSend : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+    void requestAsTheGatewayReceivesIt();
+    void answers_data();
+    void answers();
+    void wrongNumber_data();
+    void wrongNumber();
+    void noAnswer_data();
+    void noAnswer();
+    void oldestFirstCheckoutWithoutProductId();
+    void acceptedRowNeverSentTwice();
+    void startChecks_data();
+    void startChecks();
+    void startAndStop();
+};
+
+void TestSmsGateSend::requestAsTheGatewayReceivesIt()
+{
+    Rig rig;
+    const qint64 fid = rig.queue(QStringLiteral("  13812345678 \t"), QStringLiteral("验证码 123456"), QStringLiteral("676766"));
+    QVERIFY(rig.tick());
+
+    QCOMPARE(rig.gateway.requests.size(), 1);
+    const GatewayRecorder::Request &r = rig.gateway.requests.first();
+    QCOMPARE(r.requestLine, QByteArray("POST /sendXSms.do?username=club01&password=pw9&productid=676766&mobile=13812345678"
+                                       "&content=%E9%AA%8C%E8%AF%81%E7%A0%81+123456%E3%80%90%E6%B3%89%E8%88%8D%E3%80%91 HTTP/1.1"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(r.header("Accept"), QByteArray("text/html, */*"));
+    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(rig.gateway.port()));
+    QCOMPARE(r.header("Content-Length"), QByteArray("0"));
+    QCOMPARE(r.body, QByteArray());
+    QCOMPARE(rig.row(fid), (QStringList{Sent, QStringLiteral("1,ok"), QStringLiteral("0")}));
+}
+
+// One pending row, the gateway's answers one per tick; the row as the operator then sees it.
+void TestSmsGateSend::answers_data()
+{
+    QTest::addColumn<QByteArrayList>("answers");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("accepted at once") << QByteArrayList{"1,20261212001"}
+                                      << QStringList{Sent, QStringLiteral("1,20261212001"), QStringLiteral("0")};
+    QTest::newRow("counted, then accepted") << QByteArrayList{"0,busy", "-1,busy", "1,ok"}
+                                            << QStringList{Sent, QStringLiteral("1,ok"), QStringLiteral("2")};
+    QTest::newRow("three refusals counted") << QByteArrayList{"0,a", "0,b", "0,c"}
+                                            << QStringList{Pending, QStringLiteral("0,c"), QStringLiteral("3")};
+    QTest::newRow("the fourth answer fails it") << QByteArrayList{"0,a", "0,b", "0,c", "-9,账户余额不足"}
+                                                << QStringList{Failed, QStringLiteral("-9,账户余额不足"), QStringLiteral("3")};
+    QTest::newRow("\"1\" alone is no acceptance") << QByteArrayList{"1"} << QStringList{Pending, QStringLiteral("1"), QStringLiteral("1")};
+}
+
+void TestSmsGateSend::answers()
+{
+    QFETCH(QByteArrayList, answers);
+    QFETCH(QStringList, row);
+
+    Rig rig;
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    for (const QByteArray &a : answers)
+        rig.gateway.replies.append(GatewayRecorder::answer(a));
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), row);
+    QCOMPARE(rig.gateway.requests.size(), answers.size());
+
+    // A row that is done is not sent again; a pending one is.
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.gateway.requests.size(), answers.size() + (row.first() == Pending ? 1 : 0));
+}
+
+void TestSmsGateSend::wrongNumber_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("12 digits") << QStringLiteral("138123456789");
+    QTest::newRow("10 digits between blanks") << QStringLiteral(" 1381234567 ");
+    QTest::newRow("blank inside counts") << QStringLiteral("138 12345678");
+    QTest::newRow("full-width blank is no blank") << QStringLiteral("\u300013812345678");
+    QTest::newRow("empty") << QString();
+}
+
+void TestSmsGateSend::wrongNumber()
+{
+    QFETCH(QString, phone);
+    Rig rig;
+    const qint64 fid = rig.queue(phone, QStringLiteral("您好"), QStringLiteral("411623"));
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), (QStringList{Failed, QStringLiteral("号码错误!"), QStringLiteral("4")}));
+    QVERIFY(rig.gateway.requests.isEmpty());
+}
+
+// Without an answer the row stays as it was and is tried again at the next tick.
+void TestSmsGateSend::noAnswer_data()
+{
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<int>("requestsSeen");
+    QTest::newRow("refused connection") << QStringLiteral("refuse") << 0;
+    QTest::newRow("never answers") << QStringLiteral("silent") << 2;
+    QTest::newRow("HTTP error status") << QStringLiteral("500") << 2;
+}
+
+void TestSmsGateSend::noAnswer()
+{
+    QFETCH(QString, gateway);
+    QFETCH(int, requestsSeen);
+
+    Rig rig(300);
+    if (gateway == QLatin1String("refuse"))
+        rig.gateway.refuse();
+    else if (gateway == QLatin1String("silent"))
+        rig.gateway.defaultReply = GatewayRecorder::silence();
+    else
+        rig.gateway.defaultReply = GatewayRecorder::answer("1,ok", 500);
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    const QStringList before = rig.row(fid);
+
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), before);
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), before);
+    QCOMPARE(rig.row(fid).value(0), Pending);
+    QCOMPARE(rig.gateway.requests.size(), requestsSeen);
+}
+
+// boardhub's checkout code, queued first, goes first, with an empty product ID and the
+// signature; the next message carries its own product ID; the configured one still passes
+// the start check.
+void TestSmsGateSend::oldestFirstCheckoutWithoutProductId()
+{
+    Rig rig;
+    const qint64 later = rig.queue(QStringLiteral("13900000002"), QStringLiteral("欢迎"), QStringLiteral("411623"), 30);
+    const qint64 checkout = rig.queueCheckout(QStringLiteral("13900000001"), QStringLiteral("验证码:654321"), 10);
+
+    QVERIFY(rig.tick());
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.gateway.requests.size(), 2);
+    const QByteArray first = rig.gateway.requests.at(0).target();
+    QCOMPARE(query(first, "mobile"), QByteArray("13900000001"));
+    QCOMPARE(query(first, "productid"), QByteArray());
+    QCOMPARE(query(first, "content"), QByteArray("%E9%AA%8C%E8%AF%81%E7%A0%81%3A654321%E3%80%90%E6%B3%89%E8%88%8D%E3%80%91"));
+    QCOMPARE(query(rig.gateway.requests.at(1).target(), "productid"), QByteArray("411623"));
+    QCOMPARE(rig.row(checkout).value(0), Sent);
+    QCOMPARE(rig.row(later).value(0), Sent);
+
+    rig.service.startService();
+    QVERIFY(rig.prompter.shown.isEmpty());
+    QCOMPARE(rig.service.statusText(), QStringLiteral("服务已启动"));
+    rig.service.stopService();
+}
+
+// The gateway took the message but its row could not be marked: it is marked before anything
+// else goes out, and never sent a second time.
+void TestSmsGateSend::acceptedRowNeverSentTwice()
+{
+    Rig rig;
+    const qint64 first = rig.queue(QStringLiteral("13900000001"), QStringLiteral("一"), QStringLiteral("411623"), 1);
+    const qint64 second = rig.queue(QStringLiteral("13900000002"), QStringLiteral("二"), QStringLiteral("411623"), 2);
+    ClubDb &db = rig.t.db();
+    rig.gateway.onRequest = [&db](const GatewayRecorder::Request &) {
+        db.ExecSql(QStringLiteral("alter table sms_mess rename to sms_mess_away"));
+    };
+    QVERIFY(rig.tick());
+    rig.gateway.onRequest = nullptr;
+    QVERIFY(rig.tick()); // the queue is still away: nothing is sent
+    QCOMPARE(rig.gateway.requests.size(), 1);
+
+    db.ExecSql(QStringLiteral("alter table sms_mess_away rename to sms_mess"));
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(first), (QStringList{Sent, QStringLiteral("1,ok"), QStringLiteral("0")}));
+    QCOMPARE(rig.gateway.requests.size(), 2);
+    QCOMPARE(query(rig.gateway.requests.at(1).target(), "mobile"), QByteArray("13900000002"));
+    QCOMPARE(rig.row(second).value(0), Sent);
+}
+
+void TestSmsGateSend::startChecks_data()
+{
+    QTest::addColumn<QStringList>("account"); // user, password, product ID, signature
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no account") << QStringList{"", "", "", ""} << QStringLiteral("短信网关用户名未设置，不能开启服务");
+    QTest::newRow("no product ID") << QStringList{"u", "", "", ""} << QStringLiteral("短信网关产品ID未设置，不能开启服务");
+    QTest::newRow("no password") << QStringList{"u", "", "9", "s"} << QStringLiteral("短信网关用户密码未设置，不能开启服务");
+    QTest::newRow("no signature") << QStringList{"u", "p", "9", ""} << QStringLiteral("短信签名未设置，不能开启服务");
+}
+
+void TestSmsGateSend::startChecks()
+{
+    QFETCH(QStringList, account);
+    QFETCH(QString, message);
+    Rig rig(10000, {account.at(0), account.at(1), account.at(2), account.at(3)});
+    rig.service.startService();
+    QCOMPARE(rig.prompter.shown.size(), 1);
+    QCOMPARE(rig.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(rig.prompter.shown.first().text, message);
+    QCOMPARE(rig.prompter.shown.first().icon, Prompter::Icon::Information);
+    QVERIFY(!rig.service.running());
+    QVERIFY(!rig.timer.isActive());
+    QCOMPARE(rig.service.statusText(), QStringLiteral("发送服务"));
+}
+
+void TestSmsGateSend::startAndStop()
+{
+    Rig rig;
+    QSignalSpy status(&rig.service, &SendService::statusChanged);
+    rig.service.startService();
+    QVERIFY(rig.timer.isActive());
+    rig.service.startService();
+    QVERIFY(rig.timer.isActive());
+    rig.service.stopService();
+    QVERIFY(!rig.timer.isActive());
+    QVERIFY(rig.prompter.shown.isEmpty());
+    QCOMPARE(status.size(), 3);
+    QCOMPARE(status.at(0).first().toString(), QStringLiteral("服务已启动"));
+    QCOMPARE(status.at(1).first().toString(), QStringLiteral("服务已启动"));
+    QCOMPARE(status.at(2).first().toString(), QStringLiteral("服务已经停止"));
+
+    // Stopped while the gateway is being asked: the answer is recorded, the service stays off.
+    rig.gateway.defaultReply = GatewayRecorder::silence();
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    rig.gateway.replies.clear();
+    rig.gateway.onRequest = [&rig](const GatewayRecorder::Request &) { rig.service.stopService(); };
+    rig.gateway.replies.append(GatewayRecorder::answer("1,late"));
+    rig.service.startService();
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid).value(0), Sent);
+    QVERIFY(!rig.timer.isActive());
+}
+
+QTEST_MAIN(TestSmsGateSend)
+#include "tst_smsgate_send.moc"
