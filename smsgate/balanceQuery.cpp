@@ -16,7 +16,7 @@ void ask(GatewayClient &gateway, Prompter &prompter, const QString &user, const 
     QObject::connect(call, &GatewayCall::finished, context, [call, &prompter, done = std::move(done)] {
         try {
             if (call->succeeded())
-                prompter.information(QCoreApplication::applicationName(), call->answer() + QStringLiteral("条"));
+                prompter.ask({QCoreApplication::applicationName(), call->answer() + QStringLiteral("条"), Prompter::Icon::NoIcon, Prompter::Buttons::Ok}); // a plain box
             else
                 prompter.showError(call->error(), [](const QString &text) { qWarning().noquote() << text; });
         } catch (...) {

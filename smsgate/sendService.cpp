@@ -189,7 +189,7 @@ void SendService::sendTestMessage(const QString &phone, const QString &text)
     connect(call, &GatewayCall::finished, this, [this, call] {
         try {
             if (call->succeeded())
-                m_prompter.information(QCoreApplication::applicationName(), call->answer());
+                m_prompter.ask({QCoreApplication::applicationName(), call->answer(), Prompter::Icon::NoIcon, Prompter::Buttons::Ok}); // a plain box
             else
                 m_prompter.information(Caption, QStringLiteral("信息发送失败"));
         } catch (...) {
