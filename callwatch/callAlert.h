@@ -1,0 +1,60 @@
+#pragma once
+
+#include "clock.h"
+#include "deviceEvents.h"
+
+#include <QObject>
+#include <memory>
+
+class CallAlertView;
+class ClubDb;
+class IniFile;
+class LineBoxDevice;
+class Prompter;
+
+// The member call alert: the line box's events as status texts, and the member behind an
+// incoming call in front of the desk. Runs on the window thread; the box's events reach it
+// through DeviceEventProc from whatever thread the box reports on.
+class CallAlert : public QObject
+{
+    Q_OBJECT
+public:
+    CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, QObject *parent = nullptr);
+    // Closes the box if it is open.
+    ~CallAlert() override;
+
+    // Start-up: the club database that connect.ini names, then the line box. False when the
+    // database cannot be opened: the desk has been told, the box stays shut and the program ends.
+    bool start(const IniFile &ini, const QString &exeDir);
+    // The club database of a program that opened it itself.
+    void useDatabase(ClubDb &db);
+
+    // "打开设备": opens the box again, open or not, and shows its result.
+    void openDevice();
+    // "关闭设备": closes the box when the desk confirms.
+    void askCloseDevice();
+    // "退出来显": true when the desk confirms the end of the program.
+    bool askExit();
+    // Every way out of the program: the box is closed.
+    void shutdown();
+
+    // The number box changed by typing: the member of that number, if any.
+    void numberTyped(const QString &text);
+    // One event of the line box.
+    void handleLineEvent(const LineEvent &event);
+
+private:
+    // Fills the member boxes for the number and brings the window to the front when a member
+    // is found. Errors of the database reach the caller.
+    void showMemberFor(const QString &number);
+
+    CallAlertView &m_view;
+    LineBoxDevice &m_device;
+    Prompter &m_prompter;
+    SystemClock m_clock;
+    std::unique_ptr<ClubDb> m_ownDb;
+    ClubDb *m_db = nullptr;
+    LineEventRelay m_relay;
+    bool m_deviceOpen = false;
+    int m_keysSinceRinging = 0;
+};

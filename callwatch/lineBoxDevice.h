@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// The line box as the alert opens and closes it. Its events reach the alert through
+// DeviceEventProc whichever box it is.
+class LineBoxDevice
+{
+public:
+    virtual ~LineBoxDevice() = default;
+    // The box's own result: the number of boxes opened, or a negative failure. Only shown.
+    virtual std::int32_t open() = 0;
+    // Returns when no event can be reported any more.
+    virtual void close() = 0;
+};
+
+// The box on the workstation, through the line box library.
+class UboxLineBox final : public LineBoxDevice
+{
+public:
+    std::int32_t open() override;
+    void close() override;
+};

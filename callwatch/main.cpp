@@ -1,0 +1,17 @@
+// callwatch: shows the desk the member behind an incoming call on the club's telephone.
+
+#include "frmCallAlert.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The window hides into the tray between calls; the program ends from the tray menu.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TfrmCallAlert frmCallAlert;
+    if (!frmCallAlert.FormCreate())
+        return 1;
+    frmCallAlert.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,417 @@
+#include "callAlert.h"
+#include "callAlertView.h"
+#include "clubDb.h"
+#include "deviceEvents.h"
+#include "gbk.h"
+#include "iniFile.h"
+#include "lineBoxDevice.h"
+#include "prompter.h"
+#include "testDb.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+// The window as the desk would see it change, one entry per change, each checked to come on
+// the window thread.
+class RecordingView : public CallAlertView
+{
+public:
+    void showStatus(const QString &text) override { note(QStringLiteral("status:") + text); }
+    void showCallerNumber(const QString &number) override { note(QStringLiteral("number:") + number); }
+    void showMember(const Member &m) override
+    {
+        note(QStringLiteral("member:") + m.name + QLatin1Char('|') + m.type + QLatin1Char('|') + m.note);
+    }
+    void bringToFront() override { note(QStringLiteral("raise")); }
+    void hideWindow() override { note(QStringLiteral("hide")); }
+
+    QStringList log;
+    int offThread = 0;
+
+private:
+    void note(const QString &entry)
+    {
+        if (QThread::currentThread() != qApp->thread())
+            ++offThread;
+        log.append(entry);
+    }
+};
+
+class FakeLineBox : public LineBoxDevice
+{
+public:
+    std::int32_t open() override
+    {
+        ++opens;
+        return results.isEmpty() ? 1 : results.takeFirst();
+    }
+    void close() override { ++closes; }
+    int opens = 0;
+    int closes = 0;
+    QList<std::int32_t> results;
+};
+
+struct Fired
+{
+    int id;
+    QString text1;
+    QString text2;
+};
+
+// The box's events, fired from a thread of the box's own, as the library does.
+void fireFromForeignThread(const QList<Fired> &events)
+{
+    std::thread box([events] {
+        for (const Fired &e : events) {
+            const QByteArray t1 = gbk::encode(e.text1), t2 = gbk::encode(e.text2);
+            if (e.id == KeyPressed)
+                DeviceEventProc(0, e.id, e.text1.isEmpty() ? 0 : e.text1.at(0).unicode(), 0, 0, 0);
+            else if (e.id == CallerNumber)
+                DeviceEventProc(0, e.id, reinterpret_cast<std::intptr_t>(t1.constData()),
+                                reinterpret_cast<std::intptr_t>(t2.constData()), 0, 0);
+            else
+                DeviceEventProc(0, e.id, 0, 0, 0, 0);
+        }
+    });
+    box.join();
+}
+
+const QString Note880001 = QStringLiteral("喜欢力度大，常点12号");
+const QString Member880001 = QStringLiteral("member:张先生|金卡|") + Note880001;
+const QString NoMember = QStringLiteral("member:||");
+
+} // namespace
+
+// The member call alert: line box events, the member lookup, start-up and the desk's buttons.
+class TestCallAlert : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void aCallFromTheBoxsThread();
+    void typedNumberLookup_data();
+    void typedNumberLookup();
+    void callerWithoutMemberLeavesTheWindowAsItWas();
+    void sameNumberTwiceAlertsTwice();
+    void blankCallerNumberRaisesNothing();
+    void unknownEventIdsChangeNothing_data();
+    void unknownEventIdsChangeNothing();
+    void statusTexts_data();
+    void statusTexts();
+    void keysCountSinceRinging();
+    void failedLookups();
+    void startUp();
+    void startUpWithoutDatabase_data();
+    void startUpWithoutDatabase();
+    void openButtonShowsEachResult();
+    void closeButtonAsks_data();
+    void closeButtonAsks();
+    void exitAsks();
+
+private:
+    // Runs the events through the box's callback and waits until the window has had them all.
+    void fire(const QList<Fired> &events, qsizetype expectedLogSize);
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<RecordingView> m_view;
+    std::unique_ptr<FakeLineBox> m_box;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<CallAlert> m_alert;
+};
+
+void TestCallAlert::init()
+{
+    CLUB_REQUIRE_ENGINE();
+    m_db = std::make_unique<TestDb>(true);
+    m_view = std::make_unique<RecordingView>();
+    m_box = std::make_unique<FakeLineBox>();
+    m_prompter = std::make_unique<ScriptedPrompter>();
+    m_alert = std::make_unique<CallAlert>(*m_view, *m_box, *m_prompter);
+    m_alert->useDatabase(m_db->db());
+}
+
+void TestCallAlert::cleanup()
+{
+    if (m_view)
+        QCOMPARE(m_view->offThread, 0);
+    m_alert.reset();
+    m_prompter.reset();
+    m_box.reset();
+    m_view.reset();
+    m_db.reset();
+}
+
+void TestCallAlert::fire(const QList<Fired> &events, qsizetype expectedLogSize)
+{
+    fireFromForeignThread(events);
+    QTRY_COMPARE(m_view->log.size(), expectedLogSize);
+    QCoreApplication::processEvents(); // anything more would show now
+}
+
+void TestCallAlert::aCallFromTheBoxsThread()
+{
+    fire({{Ringing, {}, {}},
+          {CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")},
+          {HungUp, {}, {}}},
+         7);
+    QCOMPARE(m_view->log, (QStringList{
+                              QStringLiteral("status:振铃"),
+                              QStringLiteral("number:13800138001"),
+                              Member880001,
+                              QStringLiteral("raise"),
+                              QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
+                              QStringLiteral("status:挂机"),
+                              QStringLiteral("hide"),
+                          }));
+    QVERIFY(m_prompter->errors.isEmpty());
+}
+
+void TestCallAlert::typedNumberLookup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("seen");
+
+    const QStringList none{NoMember};
+    // 880001 and 880002 share the phone: the lower card number is the one shown.
+    QTest::newRow("8 digits inside an 11-digit phone") << QStringLiteral("38001380") << QStringList{Member880001, QStringLiteral("raise")};
+    QTest::newRow("whole phone") << QStringLiteral("13900139002")
+                                 << QStringList{QStringLiteral("member:李女士|银卡|喜欢绿茶"), QStringLiteral("raise")};
+    QTest::newRow("no member") << QStringLiteral("5550000") << none;
+    QTest::newRow("emptied") << QString() << none;
+    QTest::newRow("blank") << QStringLiteral("  ") << none;
+    QTest::newRow("full-width blank") << QStringLiteral("\u3000") << none;
+    // 赵女士's phone holds the wildcard characters: as wildcards they would find 张先生 first.
+    const QStringList zhao{QStringLiteral("member:赵女士|银卡|"), QStringLiteral("raise")};
+    QTest::newRow("quote is a literal") << QStringLiteral("138'") << none;
+    QTest::newRow("percent is a literal") << QStringLiteral("%") << zhao;
+    QTest::newRow("underscore is a literal") << QStringLiteral("1380013800_") << none;
+    QTest::newRow("bracket is a literal") << QStringLiteral("[1]") << none;
+    QTest::newRow("escape character is a literal") << QStringLiteral("!") << zhao;
+    QTest::newRow("wildcards match themselves") << QStringLiteral("%8_8[8]!") << zhao;
+}
+
+void TestCallAlert::typedNumberLookup()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, seen);
+    m_db->db().ExecSql(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone, fnote) values (?, ?, ?, ?, ?)"),
+                       {QStringLiteral("880009"), QStringLiteral("赵女士"), QStringLiteral("银卡"),
+                        QStringLiteral("8%8_8[8]!8"), QString()});
+    m_alert->numberTyped(typed);
+    QCOMPARE(m_view->log, seen);
+    QVERIFY(m_prompter->errors.isEmpty());
+}
+
+void TestCallAlert::callerWithoutMemberLeavesTheWindowAsItWas()
+{
+    fire({{Ringing, {}, {}}, {CallerNumber, QStringLiteral("02155550000"), QStringLiteral("2026-12-12 14:00:00")}}, 4);
+    QCOMPARE(m_view->log, (QStringList{
+                              QStringLiteral("status:振铃"),
+                              QStringLiteral("number:02155550000"),
+                              NoMember,
+                              QStringLiteral("status:来电号码：02155550000 来电时间：2026-12-12 14:00:00"),
+                          }));
+}
+
+void TestCallAlert::sameNumberTwiceAlertsTwice()
+{
+    const Fired call{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")};
+    fire({{Ringing, {}, {}}, call, {HungUp, {}, {}}, {Ringing, {}, {}}, call}, 12);
+    QCOMPARE(m_view->log.count(QStringLiteral("raise")), 2);
+    QCOMPARE(m_view->log.last(), QStringLiteral("status:来电号码：13900139002 来电时间：2026-12-12 14:00:00"));
+    QCOMPARE(m_view->log.at(m_view->log.size() - 2), QStringLiteral("raise"));
+}
+
+void TestCallAlert::blankCallerNumberRaisesNothing()
+{
+    // A caller who withholds the number: no member stands behind it.
+    fire({{CallerNumber, QString(), QStringLiteral("2026-12-12 14:00:00")}}, 3);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:"), NoMember,
+                                       QStringLiteral("status:来电号码： 来电时间：2026-12-12 14:00:00")}));
+}
+
+void TestCallAlert::unknownEventIdsChangeNothing_data()
+{
+    QTest::addColumn<int>("id");
+    for (int id : {0, 4, 9, 14, 16, 19, 23, 32, 40, -1, 1000})
+        QTest::newRow(qPrintable(QString::number(id))) << id;
+}
+
+void TestCallAlert::unknownEventIdsChangeNothing()
+{
+    QFETCH(int, id);
+    fire({{id, QStringLiteral("13800138001"), QStringLiteral("x")}, {id, QStringLiteral("5"), {}}}, 0);
+    QVERIFY(m_view->log.isEmpty());
+    // Not counted as key presses either.
+    fire({{KeyPressed, QStringLiteral("5"), {}}}, 1);
+    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:用户按了5键1")});
+}
+
+void TestCallAlert::statusTexts_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    const QString fault = QStringLiteral("设备故障：故障代码：退出软件，重插拨硬件，再启动软件");
+    const QList<std::pair<int, QString>> table{
+        {1, QStringLiteral("设备找到")}, {2, QStringLiteral("设备已拔出")}, {3, fault},
+        {10, QStringLiteral("复位")}, {11, QStringLiteral("振铃")}, {12, QStringLiteral("摘机")},
+        {13, QStringLiteral("线路悬空")}, {15, QStringLiteral("振铃取消")}, {20, QStringLiteral("正在录音")},
+        {24, fault}, {25, QStringLiteral("放音结束")}, {26, QStringLiteral("放音文件错误")},
+        {27, QStringLiteral("检测到忙音")}, {28, QStringLiteral("拨号完成")}, {29, QStringLiteral("线路反极")},
+        {31, QStringLiteral("停振")},
+    };
+    for (const auto &[id, text] : table)
+        QTest::newRow(qPrintable(QString::number(id))) << id << text;
+}
+
+void TestCallAlert::statusTexts()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    fire({{id, {}, {}}}, 1);
+    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:") + text});
+}
+
+void TestCallAlert::keysCountSinceRinging()
+{
+    fire({{KeyPressed, QStringLiteral("9"), {}},
+          {Ringing, {}, {}},
+          {KeyPressed, QStringLiteral("5"), {}},
+          {KeyPressed, QStringLiteral("#"), {}},
+          {Ringing, {}, {}},
+          {KeyPressed, QStringLiteral("0"), {}}},
+         6);
+    QCOMPARE(m_view->log, (QStringList{
+                              QStringLiteral("status:用户按了9键1"),
+                              QStringLiteral("status:振铃"),
+                              QStringLiteral("status:用户按了5键1"),
+                              QStringLiteral("status:用户按了#键2"),
+                              QStringLiteral("status:振铃"),
+                              QStringLiteral("status:用户按了0键1"),
+                          }));
+}
+
+void TestCallAlert::failedLookups()
+{
+    m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_gone"));
+    // Typed: the desk sees the error, the boxes keep what they held.
+    m_alert->numberTyped(QStringLiteral("138"));
+    QCOMPARE(m_prompter->errors.size(), 1);
+    QVERIFY(m_view->log.isEmpty());
+    // From the box: swallowed, and the call still shows in the status bar.
+    fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}}, 2);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:13800138001"),
+                                       QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00")}));
+    QCOMPARE(m_prompter->errors.size(), 1);
+}
+
+void TestCallAlert::startUp()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), m_db->connectString());
+    m_box->results = {1};
+    CallAlert alert(*m_view, *m_box, *m_prompter);
+    QVERIFY(alert.start(ini, dir.path()));
+    QCOMPARE(m_box->opens, 1);
+    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:1")});
+    QVERIFY(m_prompter->shown.isEmpty());
+    // The newest alert hears the box, with its own database.
+    fire({{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")}}, 5);
+    QCOMPARE(m_view->log.at(2), QStringLiteral("member:李女士|银卡|喜欢绿茶"));
+    // Closed on the way out, once.
+    alert.shutdown();
+    alert.shutdown();
+    QCOMPARE(m_box->closes, 1);
+}
+
+void TestCallAlert::startUpWithoutDatabase_data()
+{
+    QTest::addColumn<QByteArray>("iniText");
+    QTest::newRow("no connect.ini") << QByteArray();
+    QTest::newRow("missing SQLite file") << QByteArray("[connect]\r\nconnectstring=Provider=SQLite;Data Source=missing.db\r\n");
+    QTest::newRow("unknown provider") << QByteArray("[connect]\r\nconnectstring=Provider=Paradox;Data Source=x\r\n");
+}
+
+void TestCallAlert::startUpWithoutDatabase()
+{
+    QFETCH(QByteArray, iniText);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("connect.ini"));
+    if (!iniText.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(iniText);
+    }
+    {
+        CallAlert alert(*m_view, *m_box, *m_prompter);
+        QVERIFY(!alert.start(IniFile(path), dir.path()));
+    }
+    QCOMPARE(m_prompter->shown.size(), 1);
+    const Prompter::Message &m = m_prompter->shown.first();
+    QCOMPARE(m.caption, QStringLiteral("系统提示"));
+    QCOMPARE(m.text, QStringLiteral("连接数据库失败，请检查连接配置！"));
+    QCOMPARE(m.icon, Prompter::Icon::Critical);
+    QCOMPARE(m.buttons, Prompter::Buttons::OkCancel);
+    // An ending program leaves the box alone.
+    QCOMPARE(m_box->opens, 0);
+    QCOMPARE(m_box->closes, 0);
+    QVERIFY(m_view->log.isEmpty());
+}
+
+void TestCallAlert::openButtonShowsEachResult()
+{
+    m_box->results = {-1, 1};
+    m_alert->openDevice();
+    m_alert->openDevice();
+    QCOMPARE(m_box->opens, 2);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("status:-1"), QStringLiteral("status:1")}));
+}
+
+void TestCallAlert::closeButtonAsks_data()
+{
+    QTest::addColumn<Prompter::Answer>("answer");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("OK closes") << Prompter::Answer::Ok << 1;
+    QTest::newRow("Cancel keeps it open") << Prompter::Answer::Cancel << 0;
+}
+
+void TestCallAlert::closeButtonAsks()
+{
+    QFETCH(Prompter::Answer, answer);
+    QFETCH(int, closes);
+    m_alert->openDevice();
+    m_prompter->answers = {answer};
+    m_alert->askCloseDevice();
+    QCOMPARE(m_box->closes, closes);
+    QCOMPARE(m_prompter->shown.size(), 1);
+    const Prompter::Message &m = m_prompter->shown.first();
+    QCOMPARE(m.caption, QStringLiteral("系统提示"));
+    QCOMPARE(m.text, QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？"));
+    QCOMPARE(m.icon, Prompter::Icon::Question);
+    QCOMPARE(m.buttons, Prompter::Buttons::OkCancel);
+    // The way out closes what is still open, and only that.
+    m_alert->shutdown();
+    QCOMPARE(m_box->closes, 1);
+}
+
+void TestCallAlert::exitAsks()
+{
+    m_prompter->answers = {Prompter::Answer::Cancel, Prompter::Answer::Ok};
+    QVERIFY(!m_alert->askExit());
+    QVERIFY(m_alert->askExit());
+    QCOMPARE(m_prompter->shown.size(), 2);
+    QCOMPARE(m_prompter->shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(m_prompter->shown.first().text, QStringLiteral("退出系统将停止自动显示会员信息，您确定要退出系统吗？"));
+    QCOMPARE(m_prompter->shown.first().icon, Prompter::Icon::Question);
+    QCOMPARE(m_prompter->shown.first().buttons, Prompter::Buttons::OkCancel);
+}
+
+QTEST_GUILESS_MAIN(TestCallAlert)
+#include "tst_callalert.moc"

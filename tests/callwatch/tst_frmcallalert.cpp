@@ -1,0 +1,198 @@
+#include "frmCallAlert.h"
+#include "lineBoxProcess.h"
+#include "prompter.h"
+#include "testDb.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Hidden into the tray, or minimized where there is no tray: out of the desk's way.
+bool outOfSight(const QWidget &w)
+{
+    return !w.isVisible() || w.isMinimized();
+}
+
+} // namespace
+
+// The alert window on the workstation's screen, with a line box of its own.
+class TestFrmCallAlert : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void controls();
+    void aMembersCallThroughTheLineBox();
+    void typingANumber();
+    void hidingAndShowing();
+    void startUpWithoutDatabaseEnds();
+
+private:
+    // A window started on the test's club database; the box must run before.
+    std::unique_ptr<TfrmCallAlert> startedWindow(TestDb &db, ScriptedPrompter &prompter);
+    QTemporaryDir m_dir;
+};
+
+void TestFrmCallAlert::init()
+{
+    CLUB_REQUIRE_ENGINE();
+}
+
+std::unique_ptr<TfrmCallAlert> TestFrmCallAlert::startedWindow(TestDb &db, ScriptedPrompter &prompter)
+{
+    IniFile ini(m_dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), db.connectString());
+    auto w = std::make_unique<TfrmCallAlert>(nullptr, &prompter);
+    if (!w->FormCreate(ini))
+        return nullptr;
+    w->show();
+    return w;
+}
+
+void TestFrmCallAlert::controls()
+{
+    ScriptedPrompter prompter;
+    TfrmCallAlert w(nullptr, &prompter);
+    QCOMPARE(w.windowTitle(), QStringLiteral("会员来电提醒"));
+    QCOMPARE(w.size(), QSize(677, 477));
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(w.btnOpen->text(), QStringLiteral("打开设备"));
+    QCOMPARE(w.btnClose->text(), QStringLiteral("关闭设备"));
+    QCOMPARE(w.btnExit->text(), QStringLiteral("隐藏程序"));
+    QCOMPARE(w.Label1->text(), QStringLiteral("来电号码："));
+    QCOMPARE(w.Label2->text(), QStringLiteral("会员姓名："));
+    QCOMPARE(w.Label3->text(), QStringLiteral("会员类型："));
+    QCOMPARE(w.GroupBox1->title(), QStringLiteral("会员消费习惯"));
+    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("设备状态："));
+    for (QLineEdit *edit : {w.Edit1, w.Edit2, w.Edit3}) {
+        QVERIFY(edit->font().bold());
+        QCOMPARE(edit->font().pixelSize(), 16);
+    }
+    QVERIFY(w.Memo1->font().bold());
+    QCOMPARE(w.Memo1->font().pixelSize(), 19);
+
+    QCOMPARE(w.PopupMenu1->actions(), (QList<QAction *>{w.N1, w.N4, w.N2, w.N3}));
+    QCOMPARE(w.N1->text(), QStringLiteral("显示主界面"));
+    QCOMPARE(w.N4->text(), QStringLiteral("隐藏主界面"));
+    QVERIFY(w.N2->isSeparator());
+    QCOMPARE(w.N3->text(), QStringLiteral("退出来显"));
+    QCOMPARE(w.RzTrayIcon1->contextMenu(), w.PopupMenu1);
+    QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("Edit1")) == w.Edit1);
+}
+
+void TestFrmCallAlert::aMembersCallThroughTheLineBox()
+{
+    TestDb db;
+    LineBoxProcess box;
+    QVERIFY(box.start());
+    ScriptedPrompter prompter;
+    auto w = startedWindow(db, prompter);
+    QVERIFY(w);
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1"));
+    w->hideWindow();
+    QVERIFY(outOfSight(*w));
+
+    QCOMPARE(box.send({QStringLiteral("ring")}), 0);
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("振铃"));
+    QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("38001380"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("张先生"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("金卡"));
+    QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("喜欢力度大，常点12号"));
+    QVERIFY(!outOfSight(*w));
+
+    QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("挂机"));
+    QVERIFY(outOfSight(*w));
+    // The boxes keep the last member until the next call.
+    QCOMPARE(w->Edit2->text(), QStringLiteral("张先生"));
+
+    // The same caller again is put in front again.
+    QCOMPARE(box.send({QStringLiteral("call"), QStringLiteral("38001380")}), 0);
+    QTRY_VERIFY(w->RzStatusPane2->text().startsWith(QStringLiteral("来电号码：38001380 来电时间：")));
+    QVERIFY(!outOfSight(*w));
+
+    // The box pulled out.
+    box.stop();
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("设备已拔出"));
+    QVERIFY(prompter.shown.isEmpty());
+    QVERIFY(prompter.errors.isEmpty());
+}
+
+void TestFrmCallAlert::typingANumber()
+{
+    TestDb db;
+    LineBoxProcess box; // none runs: the status shows the box's failure
+    ScriptedPrompter prompter;
+    auto w = startedWindow(db, prompter);
+    QVERIFY(w);
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("-1"));
+
+    QTest::keyClicks(w->Edit1, QStringLiteral("13900139002"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("李女士"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("银卡"));
+    QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("喜欢绿茶"));
+    w->Edit1->clear();
+    QCOMPARE(w->Edit2->text(), QString());
+    QCOMPARE(w->Memo1->toPlainText(), QString());
+    QTest::keyClicks(w->Edit1, QStringLiteral("138'%"));
+    QCOMPARE(w->Edit2->text(), QString());
+    QVERIFY(prompter.errors.isEmpty());
+}
+
+void TestFrmCallAlert::hidingAndShowing()
+{
+    TestDb db;
+    LineBoxProcess box;
+    ScriptedPrompter prompter;
+    auto w = startedWindow(db, prompter);
+    QVERIFY(w);
+    QVERIFY(!outOfSight(*w));
+    w->btnExit->click();
+    QVERIFY(outOfSight(*w));
+    w->N1->trigger();
+    QVERIFY(!outOfSight(*w));
+    w->N4->trigger();
+    QVERIFY(outOfSight(*w));
+    w->N1->trigger();
+    QVERIFY(!outOfSight(*w));
+    // Opened again, the box's answer is shown again.
+    QVERIFY(box.start());
+    w->btnOpen->click();
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1"));
+    prompter.answers = {Prompter::Answer::Ok};
+    w->btnClose->click();
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.shown.first().text, QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？"));
+    QVERIFY(!outOfSight(*w)); // the program goes on
+}
+
+void TestFrmCallAlert::startUpWithoutDatabaseEnds()
+{
+    LineBoxProcess box;
+    QVERIFY(box.start());
+    ScriptedPrompter prompter;
+    IniFile ini(m_dir.filePath(QStringLiteral("broken.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=nowhere.db"));
+    TfrmCallAlert w(nullptr, &prompter);
+    QVERIFY(!w.FormCreate(ini));
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.shown.first().text, QStringLiteral("连接数据库失败，请检查连接配置！"));
+    QCOMPARE(w.RzStatusPane2->text(), QString()); // the box was not opened
+}
+
+QTEST_MAIN(TestFrmCallAlert)
+#include "tst_frmcallalert.moc"
