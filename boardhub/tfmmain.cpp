@@ -1,6 +1,7 @@
 #include "tfmmain.h"
 
 #include "iniFile.h"
+#include "namedWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,16 +37,12 @@ namespace {
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return namedWidget<QPushButton>(name, caption, parent);
 }
 
 QLineEdit *edit(QWidget *parent, const char *name)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
+    return namedWidget<QLineEdit>(name, parent);
 }
 
 QIcon trayIcon()

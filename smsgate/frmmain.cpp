@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "clock.h"
+#include "namedWidget.h"
 #include "clubDb.h"
 #include "frmsendset.h"
 #include "gbk.h"
@@ -34,15 +35,12 @@ namespace {
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return namedWidget<QPushButton>(name, caption, parent);
 }
 
 QTableView *grid(QWidget *parent, const char *name)
 {
-    auto *g = new QTableView(parent);
-    g->setObjectName(QLatin1String(name));
+    auto *g = namedWidget<QTableView>(name, parent);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -26,17 +26,18 @@ QByteArray accountQuery(const QString &user, const QString &password, const QStr
 
 } // namespace
 
-QByteArray encodeContent(const QString &text)
+// UTF-8 bytes of the value, each kept as it is or sent as %XX; a blank as "+" where asked.
+template <typename Keep>
+QByteArray percentEncoded(const QString &value, Keep keep, bool blankAsPlus = false)
 {
-    static const QByteArray kept("!$'()*-.@_");
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = value.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
-        if (isLetterOrDigit(c) || kept.contains(ch))
+        if (keep(c))
             out += ch;
-        else if (c == ' ')
+        else if (blankAsPlus && c == ' ')
             out += '+';
         else
             appendEscaped(out, c);
@@ -44,34 +45,21 @@ QByteArray encodeContent(const QString &text)
     return out;
 }
 
+QByteArray encodeContent(const QString &text)
+{
+    static const QByteArray kept("!$'()*-.@_");
+    return percentEncoded(text, [](unsigned char c) { return isLetterOrDigit(c) || kept.contains(static_cast<char>(c)); }, true);
+}
+
 QByteArray encodeField(const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isLetterOrDigit(c))
-            out += ch;
-        else
-            appendEscaped(out, c);
-    }
-    return out;
+    return percentEncoded(value, isLetterOrDigit);
 }
 
 QByteArray passwordField(const QString &password)
 {
-    const QByteArray utf8 = password.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c > ' ' && c < 0x7F)
-            out += ch;
-        else
-            appendEscaped(out, c);
-    }
-    return out;
+    // as typed; only what a request line cannot carry is escaped
+    return percentEncoded(password, [](unsigned char c) { return c > ' ' && c < 0x7F; });
 }
 
 QByteArray sendTarget(const QString &user, const QString &password, const QString &productId,
