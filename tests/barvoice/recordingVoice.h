@@ -2,6 +2,7 @@
 
 #include "voice.h"
 
+#include <QMutex>
 #include <QStringList>
 #include <condition_variable>
 #include <mutex>
@@ -39,4 +40,21 @@ private:
     bool m_holding = false;
     bool m_speaking = false;
     bool m_interrupted = false;
+};
+
+// A log written on the speech thread and read by the test.
+struct ThreadLog
+{
+    void add(const QString &line)
+    {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+    QStringList read()
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+    QMutex mutex;
+    QStringList lines;
 };

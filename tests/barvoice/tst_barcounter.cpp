@@ -46,21 +46,7 @@ QStringList twice(const QStringList &texts)
     return said;
 }
 
-struct Log
-{
-    void add(const QString &line)
-    {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read()
-    {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-    QMutex mutex;
-    QStringList lines;
-};
+using Log = ThreadLog;
 
 const QString Seat101 = QStringLiteral("101号房，第5号座位需要服务");
 const QString Seat102 = QStringLiteral("102号房，第2号座位需要服务");

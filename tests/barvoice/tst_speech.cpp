@@ -8,22 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The speech thread's log, written on that thread.
-struct SpeechLog
-{
-    void add(const QString &line)
-    {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read()
-    {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-    QMutex mutex;
-    QStringList lines;
-};
+using SpeechLog = ThreadLog;
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "boardProtocol.h"
 #include "collector.h"
+#include "gbk.h"
 #include "hubLog.h"
 #include "iniFile.h"
 #include "prompter.h"
@@ -9,6 +11,18 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+
+// What the board shows: the reply code and the text without its padding ("(none)": no reply).
+inline QString shown(const QByteArray &reply)
+{
+    if (reply.isEmpty())
+        return QStringLiteral("(none)");
+    QString text = gbk::decode(reply.mid(11));
+    text.chop(1);
+    while (text.endsWith(QChar(0x3000)))
+        text.chop(1);
+    return text.replace(QLatin1String(boardprotocol::Fixed), QStringLiteral(" "));
+}
 
 // A collector on a fresh club database, listening on a free loopback port and answering to a
 // board socket on another. Requests go out as real datagrams.

@@ -37,18 +37,6 @@ namespace {
 const QDateTime Ten(QDate(2026, 12, 12), QTime(10, 0, 0));
 const QString Phone = QStringLiteral("13800138001");
 
-// What the board shows: the reply code and the text without its padding.
-QString shown(const QByteArray &reply)
-{
-    if (reply.isEmpty())
-        return QStringLiteral("(none)");
-    QString text = gbk::decode(reply.mid(11));
-    text.chop(1);
-    while (text.endsWith(QChar(0x3000)))
-        text.chop(1);
-    return text.replace(QLatin1String(boardprotocol::Fixed), QStringLiteral(" "));
-}
-
 QByteArray frame(const QByteArray &head, const char *code, const QString &text)
 {
     QString body;

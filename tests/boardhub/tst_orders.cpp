@@ -25,18 +25,6 @@ namespace {
 
 const QDateTime Ten(QDate(2026, 12, 12), QTime(10, 0, 0));
 
-// What the board shows: the reply code and the text without its padding.
-QString shown(const QByteArray &reply)
-{
-    if (reply.isEmpty())
-        return QStringLiteral("(none)");
-    QString text = gbk::decode(reply.mid(11));
-    text.chop(1);
-    while (text.endsWith(QChar(0x3000)))
-        text.chop(1);
-    return text.replace(QLatin1String(boardprotocol::Fixed), QStringLiteral(" "));
-}
-
 void openBill(TestDb &t, const QString &bill, const QString &room)
 {
     t.db().ExecSql(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"), {bill, room, QStringLiteral("未结账")});
