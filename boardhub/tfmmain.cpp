@@ -191,6 +191,11 @@ void Tfmmain::Button4Click()
 
 void Tfmmain::Button6Click()
 {
+    // Without a tray the window could never come back: it goes to the task bar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     m_hiddenByButton = true;
     hide();
 }

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QSignalSpy>
 
 // Start-up of the collector from connect.ini, and its main window.
@@ -161,8 +162,11 @@ void TestCollectorStartup::windowHideShowAndEnd()
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.hub().collecting());
 
-    w.Button6->click(); // hidden without a question; collection goes on
-    QVERIFY(!w.isVisible());
+    w.Button6->click(); // out of sight without a question; collection goes on
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QVERIFY(!w.isVisible());
+    else
+        QVERIFY(w.isMinimized()); // no tray to come back from
     QVERIFY(w.hub().collecting());
     w.N1->trigger();
     QVERIFY(w.isVisible());
