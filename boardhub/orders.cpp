@@ -35,11 +35,6 @@ QString likeContaining(const QString &name)
 
 } // namespace
 
-QVariant ClubHandlers::nowValue()
-{
-    return db().dialect().dateTimeValue(m_hub.clock().now());
-}
-
 void ClubHandlers::queueBarRequest(const QString &room, const QString &sender, const QString &what,
                                    const QString &count, const QString &text)
 {
