@@ -1,3 +1,4 @@
+#include "chineseTranslation.h"
 #include "frmmain.h"
 #include "messageBoxPrompter.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installChineseTranslation(app);
     QApplication::setQuitOnLastWindowClosed(false);
     MessageBoxPrompter prompter;
     Tfmmain fmmain(prompter, IniFile::besideExecutable(), voiceFromEnvironment());

@@ -4,9 +4,9 @@
 #include "clubDb.h"
 #include "clubSchema.h"
 #include "collector.h"
-#include "hubLog.h"
+#include "memoryLog.h"
 #include "iniFile.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

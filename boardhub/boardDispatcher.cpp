@@ -14,7 +14,11 @@ BoardDispatcher::BoardDispatcher(BoardHandlers &handlers, Unit unit) : m_handler
 
 void BoardDispatcher::DispatchBoardCommand(const QByteArray &datagram, QString &body)
 {
-    const Request r = Request::parse(datagram);
+    DispatchBoardCommand(Request::parse(datagram), body);
+}
+
+void BoardDispatcher::DispatchBoardCommand(const Request &r, QString &body)
+{
     const QString code = QString::fromLatin1(r.code);
     if (code == QLatin1String("30") || code == QLatin1String("31")) {
         body.clear();
@@ -120,9 +124,14 @@ void BoardDispatcher::DispatchBoardCommand(const QByteArray &datagram, QString &
     }
 }
 
-QByteArray BoardDispatcher::ProcessDatagram(const QByteArray &datagram)
+QByteArray BoardDispatcher::ProcessDatagram(const Request &request)
 {
     QString body;
-    DispatchBoardCommand(datagram, body);
-    return replyFrame(datagram, body);
+    DispatchBoardCommand(request, body);
+    return replyFrame(request.raw, body);
+}
+
+QByteArray BoardDispatcher::ProcessDatagram(const QByteArray &datagram)
+{
+    return ProcessDatagram(Request::parse(datagram));
 }

@@ -5,6 +5,9 @@
 #include <functional>
 
 class BoardHandlers;
+namespace boardprotocol {
+struct Request;
+}
 
 // Reads a board's request, calls the handler its command code names with the fields that
 // handler takes, and turns a handler's error into the code's error reply.
@@ -17,10 +20,12 @@ public:
 
     explicit BoardDispatcher(BoardHandlers &handlers, Unit unit = {});
 
-    // The reply body for a whole datagram (empty: no reply). Never raises.
+    // The reply body for a request (empty: no reply). Never raises.
+    void DispatchBoardCommand(const boardprotocol::Request &request, QString &body);
     void DispatchBoardCommand(const QByteArray &datagram, QString &body);
 
-    // The reply frame for a datagram: head + body + "#", or empty.
+    // The reply frame for a request: head + body + "#", or empty.
+    QByteArray ProcessDatagram(const boardprotocol::Request &request);
     QByteArray ProcessDatagram(const QByteArray &datagram);
 
 private:

@@ -1,6 +1,7 @@
 #include "boardProtocol.h"
 
 #include "gbk.h"
+#include "textChecks.h"
 
 namespace boardprotocol {
 
@@ -45,12 +46,7 @@ QString ToFullWidth(const QString &text)
         else
             out += c;
     }
-    qsizetype b = 0, e = out.size();
-    while (b < e && out.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && out.at(e - 1).unicode() <= 32)
-        --e;
-    return out.mid(b, e - b);
+    return trimControl(out);
 }
 
 QString errorText(const QString &commandCode)
@@ -85,12 +81,36 @@ QByteArray PayloadReader::firstBytes(int n)
 Request Request::parse(const QByteArray &datagram)
 {
     Request r;
+    r.raw = datagram;
     r.boardCode = gbk::leftChars(datagram, 3);
     r.type = datagram.mid(4, 1);
     r.code = datagram.mid(6, 2);
     r.flag = datagram.mid(9, 1);
     r.payload = datagram.mid(11);
+    if (r.code == "09") {
+        qsizetype at = datagram.size() - r.payload.size();
+        bool closed = true;
+        for (int field = 1; field < 4 && closed; ++field) {
+            const qsizetype end = datagram.indexOf('#', at);
+            closed = end >= 0;
+            at = end + 1;
+        }
+        if (closed) {
+            const qsizetype end = datagram.indexOf('#', at);
+            r.secretAt = at;
+            r.secretLength = (end < 0 ? datagram.size() : end) - at;
+        }
+    }
     return r;
+}
+
+QByteArray Request::withSecret(const QByteArray &replacement) const
+{
+    if (!hasSecret())
+        return raw;
+    QByteArray kept = raw;
+    kept.replace(secretAt, secretLength, replacement);
+    return kept;
 }
 
 } // namespace boardprotocol

@@ -48,16 +48,27 @@ private:
     QByteArray m_rest;
 };
 
-// The parts of a request datagram; parts past the end of a short datagram are empty.
+// A request datagram, read once on its way in; parts past the end of a short datagram are
+// empty.
 struct Request
 {
+    QByteArray raw;       // the datagram as received
     QByteArray boardCode; // first three GBK characters
     QByteArray type;      // byte 5
     QByteArray code;      // bytes 7-8
     QByteArray flag;      // byte 10
     QByteArray payload;   // byte 12 to the end
+    // Where a member checkout (code 09) carries the card password: the fourth payload field, or
+    // the rest of an unclosed payload. Length 0 when the request carries none.
+    qsizetype secretAt = 0;
+    qsizetype secretLength = 0;
 
     static Request parse(const QByteArray &datagram);
+
+    bool hasSecret() const { return secretLength > 0; }
+    // The datagram with the card password replaced by `replacement`.
+    QByteArray withSecret(const QByteArray &replacement) const;
+    QByteArray secret() const { return raw.mid(secretAt, secretLength); }
 };
 
 } // namespace boardprotocol

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "boardDispatcher.h"
-#include "clubHandlers.h"
-#include "hubSettings.h"
-#include "memberCheckout.h"
+#include "datagramRoad.h"
+#include "handlers/clubHandlers.h"
+#include "hubContext.h"
+#include "ticks/boardReminders.h"
+#include "ticks/shiftSwap.h"
+#include "ticks/staffStates.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
-#include <memory>
 
-class ClubDb;
 class Clock;
-class HubLog;
+class CoreLog;
 class IniFile;
 class Prompter;
 class QUdpSocket;
@@ -25,15 +26,16 @@ struct CollectorPorts
     quint16 boardPort = 180;
 };
 
-// The collector behind the main window: its connection, settings, sockets and timers, the road
-// of each board datagram, and the buttons' work. Everything runs on the window thread.
-class Collector : public QObject
+// The collector behind the main window: the sockets, the timers, start-up and collection on and
+// off. It owns what the requests and ticks work with (the request context) and hands it down;
+// nothing below it knows the collector. Everything runs on the window thread.
+class Collector : public QObject, private BoardSender
 {
     Q_OBJECT
 public:
     using Ports = CollectorPorts;
 
-    Collector(const Clock &clock, Prompter &prompter, HubLog &log, Ports ports = Ports(), QObject *parent = nullptr);
+    Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports ports = Ports(), QObject *parent = nullptr);
     ~Collector() override;
 
     // Start-up: connection, settings, options, collection when asked. On any failure the
@@ -51,48 +53,37 @@ public:
 
     // The road of one datagram from a board.
     void IdUDPServer1UDPRead(const QByteArray &datagram, const QString &sender);
-    // Sends a datagram to port 180 of a board's address through the collection socket.
-    void sendToBoard(const QByteArray &datagram, const QString &address);
-
-    // Runs one board request's work as one unit of the database: all of it, or none.
-    void inRequestUnit(const std::function<void()> &work);
 
     bool collecting() const;
     quint16 boundPort() const; // the collection socket's port (tests bind port 0)
-    ClubDb &db();
-    bool hasDb() const { return m_db != nullptr; }
-    const Clock &clock() const { return m_clock; }
-    HubLog &log() { return m_log; }
-    Prompter &prompter() { return m_prompter; }
+    HubContext &context() { return m_context; }
+    ClubDb &db() { return m_context.db(); }
     BoardDispatcher &dispatcher() { return m_dispatcher; }
 
-    HubSettings settings;
-    WaitingCheckouts waitingCheckouts; // code checkouts of the members, until the card is chosen
     QTimer Timer1, Timer2, Timer3;
     QUdpSocket *IdUDPServer1;
     QUdpSocket *IdUDPServer2;
-
-    // True when text is a plain dotted IPv4 address (Qt would send a datagram for anything
-    // else to this machine).
-    static bool isDottedIPv4(const QString &text);
 
 signals:
     // A datagram has been through the road (answered, dropped or failed).
     void datagramHandled();
 
 private:
+    // Sends through the collection socket to the board port of a board's address.
+    void sendToBoard(const QByteArray &datagram, const QString &address) override;
     void readDatagrams();
-    void failStartup(const QString &reason);
-    QString now() const;
-    void journal(const QByteArray &datagram, const QByteArray &reply, const QString &sender, const QString &state);
-    void showTickError(const std::exception &e);
+    void failStartup(const QString &reason, const QString &detail);
+    // Runs a tick with its timer off, so it never overlaps itself; its error is shown. The timer
+    // is on again afterwards, after an error only when `onAfterError`.
+    void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work);
 
-    const Clock &m_clock;
-    Prompter &m_prompter;
-    HubLog &m_log;
     Ports m_ports;
-    std::unique_ptr<ClubDb> m_db;
+    HubContext m_context;
     ClubHandlers m_handlers;
     BoardDispatcher m_dispatcher;
+    DatagramRoad m_road;
+    StaffStates m_staffStates;
+    BoardReminders m_boardReminders;
+    ShiftSwap m_shiftSwap;
     bool m_started = false;
 };

@@ -1,3 +1,4 @@
+#include "chineseTranslation.h"
 #include "clock.h"
 #include "iniFile.h"
 #include "tfmmain.h"
@@ -17,6 +18,7 @@ quint16 portFromEnvironment(const char *name, quint16 fallback)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installChineseTranslation(app);
     QApplication::setApplicationName(QStringLiteral("boardhub"));
     QApplication::setQuitOnLastWindowClosed(false);
     SystemClock clock;

@@ -18,21 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-void MemoLog::append(const QString &line)
-{
-    m_memo->appendPlainText(line);
-}
-
-int MemoLog::lineCount() const
-{
-    return m_memo->document()->isEmpty() ? 0 : m_memo->document()->blockCount();
-}
-
-void MemoLog::clear()
-{
-    m_memo->clear();
-}
-
 namespace {
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
@@ -133,8 +118,16 @@ Tfmmain::Tfmmain(const Clock &clock, Collector::Ports ports, Prompter *prompter)
     layout->addLayout(logRow, 1);
     setCentralWidget(central);
 
-    m_log = std::make_unique<MemoLog>(Memo1);
-    m_hub = std::make_unique<Collector>(clock, *m_prompter, *m_log, ports);
+    // A busy floor sends hundreds of datagrams a second: the log window takes them a few times
+    // a second, in one go.
+    m_logDrain.setSingleShot(true);
+    m_logDrain.setInterval(200);
+    connect(&m_logDrain, &QTimer::timeout, this, &Tfmmain::drainLog);
+    connect(&m_log, &CoreLog::linesWaiting, this, [this] {
+        if (!m_logDrain.isActive())
+            m_logDrain.start();
+    });
+    m_hub = std::make_unique<Collector>(clock, *m_prompter, m_log, ports);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -171,12 +164,21 @@ bool Tfmmain::FormCreate(const IniFile &ini)
     return m_hub->FormCreate(ini);
 }
 
+void Tfmmain::drainLog()
+{
+    const CoreLog::Batch batch = m_log.take();
+    if (batch.cleared)
+        Memo1->clear();
+    if (!batch.lines.isEmpty())
+        Memo1->appendPlainText(batch.lines.join(QLatin1Char('\n')));
+}
+
 void Tfmmain::guarded(const std::function<void()> &action)
 {
     try {
         action();
     } catch (const std::exception &e) {
-        m_prompter->showError(QString::fromUtf8(e.what()), [this](const QString &t) { m_log->append(t); });
+        m_prompter->showError(QString::fromUtf8(e.what()), [this](const QString &t) { m_log.append(t); });
     }
 }
 

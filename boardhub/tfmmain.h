@@ -1,10 +1,11 @@
 #pragma once
 
 #include "collector.h"
-#include "hubLog.h"
+#include "coreLog.h"
 #include "messageBoxPrompter.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class QFrame;
 class QLabel;
@@ -14,19 +15,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class IniFile;
-
-// The log window of the collector, shown in Memo1.
-class MemoLog : public HubLog
-{
-public:
-    explicit MemoLog(QPlainTextEdit *memo) : m_memo(memo) {}
-    void append(const QString &line) override;
-    int lineCount() const override;
-    void clear() override;
-
-private:
-    QPlainTextEdit *m_memo;
-};
 
 // The collector's main window: buttons, log and tray icon. Its handlers hand the work to the
 // collector.
@@ -67,11 +55,14 @@ protected:
 
 private:
     void guarded(const std::function<void()> &action);
+    // Shows the collector's waiting log lines in Memo1, all at once.
+    void drainLog();
     void endProgram();
 
     MessageBoxPrompter m_boxes;
     Prompter *m_prompter;
-    std::unique_ptr<MemoLog> m_log;
+    CoreLog m_log;
+    QTimer m_logDrain;
     std::unique_ptr<Collector> m_hub;
     QList<QWidget *> m_networkControls;
     bool m_hiddenByButton = false;

@@ -1,5 +1,6 @@
 // callwatch: shows the desk the member behind an incoming call on the club's telephone.
 
+#include "chineseTranslation.h"
 #include "frmCallAlert.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installChineseTranslation(app);
     // The window hides into the tray between calls; the program ends from the tray menu.
     QApplication::setQuitOnLastWindowClosed(false);
     TfrmCallAlert frmCallAlert;

@@ -75,6 +75,21 @@ QString ConnectionSpec::describe() const
     return {};
 }
 
+QString ConnectionSpec::describeForOperator() const
+{
+    switch (engine) {
+    case Engine::SQLite:
+        return file;
+    case Engine::MariaDB:
+        if (!socket.isEmpty())
+            return QStringLiteral("MariaDB %1，数据库 %2").arg(socket, database);
+        return QStringLiteral("MariaDB %1:%2，数据库 %3").arg(server).arg(port ? port : 3306).arg(database);
+    case Engine::SqlServer:
+        return QStringLiteral("SQL Server %1，数据库 %2").arg(server, database);
+    }
+    return {};
+}
+
 ConnectionSpec ConnectionSpec::parse(const QString &connectString, const QString &baseDir,
                                      const QString &presetProvider)
 {
@@ -121,7 +136,8 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectString, const QString
         spec.engine = Engine::SQLite;
         const QString source = first({"data source", "database"});
         if (source.isEmpty())
-            throw DbError(QStringLiteral("The connection string names no SQLite file (Data Source)"));
+            throw DbError(QStringLiteral("The connection string names no SQLite file (Data Source)"),
+                          QStringLiteral("连接字符串没有指明数据库文件（Data Source）"));
         spec.file = QDir::cleanPath(QDir(baseDir).absoluteFilePath(source));
     } else if (provider == QLatin1String("mariadb") || provider == QLatin1String("mysql")) {
         spec.engine = Engine::MariaDB;
@@ -139,7 +155,8 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectString, const QString
         spec.user = first({"user id", "uid"});
         spec.password = first({"password", "pwd"});
     } else {
-        throw DbError(QStringLiteral("Unknown database provider \"%1\"").arg(spec.provider));
+        throw DbError(QStringLiteral("Unknown database provider \"%1\"").arg(spec.provider),
+                      QStringLiteral("不认识的数据库类型：Provider=%1").arg(spec.provider));
     }
     return spec;
 }
@@ -158,7 +175,8 @@ std::unique_ptr<ClubDb> ClubDb::open(const ConnectionSpec &spec, const Clock &cl
     switch (spec.engine) {
     case Engine::SQLite:
         if (!QFileInfo(spec.file).isFile())
-            throw DbError(QStringLiteral("Cannot open the club database: %1 does not exist").arg(spec.describe()));
+            throw DbError(QStringLiteral("Cannot open the club database: %1 does not exist").arg(spec.describe()),
+                          QStringLiteral("数据库文件不存在：%1（相对路径从程序所在的文件夹算起）").arg(spec.file));
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
@@ -190,9 +208,13 @@ std::unique_ptr<ClubDb> ClubDb::open(const ConnectionSpec &spec, const Clock &cl
     }
     }
     if (!c.isValid())
-        throw DbError(QStringLiteral("Cannot open the club database (%1): the Qt driver is missing").arg(spec.describe()));
+        throw DbError(QStringLiteral("Cannot open the club database (%1): the Qt driver is missing").arg(spec.describe()),
+                      QStringLiteral("本机缺少%1的数据库驱动").arg(engineName(spec.engine)));
     if (!c.open())
-        throw DbError(QStringLiteral("Cannot open the club database (%1): %2").arg(spec.describe(), errorText(c.lastError())));
+        throw DbError(QStringLiteral("Cannot open the club database (%1): %2").arg(spec.describe(), errorText(c.lastError())),
+                      spec.engine == Engine::SQLite ? QStringLiteral("无法打开数据库文件：%1").arg(spec.describeForOperator())
+                                                    : QStringLiteral("无法连接数据库服务器：%1（服务器未启动、地址或账号不对）")
+                                                          .arg(spec.describeForOperator()));
 
     if (spec.engine == Engine::SQLite) {
         const QVariant handle = c.driver()->handle();

@@ -15,7 +15,16 @@ class Clock;
 class DbError : public ClubError
 {
 public:
-    using ClubError::ClubError;
+    explicit DbError(QString message, QString forOperator = {})
+        : ClubError(std::move(message)), m_forOperator(std::move(forOperator))
+    {
+    }
+    // Why the database cannot be used, in the operator's words ("" when there is nothing to
+    // say beyond the program's own message). Never the password.
+    const QString &forOperator() const { return m_forOperator; }
+
+private:
+    QString m_forOperator;
 };
 
 // What a connectstring names, with the password kept out of every text shown.
@@ -33,6 +42,8 @@ struct ConnectionSpec
 
     // "MariaDB on host:port, database club" — never the password.
     QString describe() const;
+    // The same for the club's staff: the file, or the server and database.
+    QString describeForOperator() const;
 
     // Parses "key=value;..." (keys without regard to case, values may be in double quotes).
     // A Provider in the text wins over the preset. Raises DbError for an unknown provider.

@@ -8,6 +8,8 @@ Prompter::Answer MessageBoxPrompter::ask(const Message &message)
     QMessageBox box(m_parent);
     box.setWindowTitle(message.caption);
     box.setText(message.text);
+    if (!message.detail.isEmpty())
+        box.setInformativeText(message.detail);
     switch (message.icon) {
     case Icon::NoIcon: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;

@@ -19,6 +19,7 @@ public:
         QString text;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
+        QString detail; // shown under the text, smaller (the reason of a failure)
     };
 
     virtual ~Prompter() = default;
@@ -38,17 +39,4 @@ public:
     {
         return ask({caption, text, Icon::Question, Buttons::YesNo}) == Answer::Yes;
     }
-};
-
-// Records every message and answers from a script (then with the default answer).
-class ScriptedPrompter : public Prompter
-{
-public:
-    Answer ask(const Message &message) override;
-    void showError(const QString &text, const std::function<void(const QString &)> &overflow) override;
-
-    QList<Message> shown;
-    QStringList errors;
-    QList<Answer> answers;          // taken from the front
-    Answer defaultAnswer = Answer::Ok;
 };

@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "chineseTranslation.h"
 #include "clock.h"
 #include "messageBoxPrompter.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installChineseTranslation(app);
     QApplication::setApplicationName(QStringLiteral("smsgate"));
     QApplication::setQuitOnLastWindowClosed(false);
     const SystemClock clock;

@@ -1,5 +1,5 @@
 #include "frmmain.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "recordingVoice.h"
 #include "testDb.h"
 

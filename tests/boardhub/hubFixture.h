@@ -3,9 +3,9 @@
 #include "boardProtocol.h"
 #include "collector.h"
 #include "gbk.h"
-#include "hubLog.h"
+#include "memoryLog.h"
 #include "iniFile.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "testDb.h"
 
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+#include "scriptedPrompter.h"
 #include "hubFixture.h"
 #include "tfmmain.h"
 
@@ -40,7 +41,7 @@ void TestCollectorStartup::onlyTheConnectionString()
     QVERIFY(f.started);
     QVERIFY(!f.hub->collecting());
     QCOMPARE(f.log.lines, QStringList{QStringLiteral("开启技师自动下班以及自动圈牌")});
-    const HubSettings &s = f.hub->settings;
+    const HubSettings &s = f.hub->context().settings;
     QCOMPARE(s.fcz1, QStringLiteral("1"));
     QCOMPARE(s.fcz2, QStringLiteral("1"));
     QCOMPARE(s.zbxbtime, QStringLiteral("22:00:00"));
@@ -76,8 +77,8 @@ void TestCollectorStartup::autocjOnlyExactlyOne()
 void TestCollectorStartup::emptyReminderKeyIsOff()
 {
     HubFixture f({QStringLiteral("fcz1=")});
-    QCOMPARE(f.hub->settings.fcz1, QString());
-    QCOMPARE(f.hub->settings.fcz2, QStringLiteral("1"));
+    QCOMPARE(f.hub->context().settings.fcz1, QString());
+    QCOMPARE(f.hub->context().settings.fcz2, QStringLiteral("1"));
 }
 
 void TestCollectorStartup::badConnectionStringEnds_data()
@@ -111,7 +112,7 @@ void TestCollectorStartup::badConnectionStringEnds()
     // the shift swap, already ticking, does nothing for a collector that is ending
     hub.Timer3Timer();
     QVERIFY(hub.Timer3.isActive());
-    QVERIFY(!hub.hasDb());
+    QVERIFY(!hub.context().hasDb());
 }
 
 void TestCollectorStartup::secondCollectorOnThePortEnds()
@@ -126,6 +127,8 @@ void TestCollectorStartup::secondCollectorOnThePortEnds()
     Collector second(first.t.clock(), prompter, log, ports);
     QVERIFY(!second.FormCreate(IniFile(first.iniPath)));
     expectStartupMessage(prompter);
+    // the staff read why in Chinese, not Qt's English socket error
+    QVERIFY2(prompter.shown.first().detail.contains(QStringLiteral("已被占用")), qPrintable(prompter.shown.first().detail));
 }
 
 void TestCollectorStartup::collectionButtons()
@@ -156,7 +159,7 @@ void TestCollectorStartup::windowHideShowAndEnd()
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("房态版数据采集"));
     QCOMPARE(w.Button3->text(), QStringLiteral("开始采集"));
-    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QTRY_COMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
     QVERIFY(!w.Button8->isVisible());
 
     QTest::mouseClick(w.Button3, Qt::LeftButton);

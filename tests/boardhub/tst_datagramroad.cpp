@@ -43,7 +43,7 @@ void TestDatagramRoad::answeredToTheBoardPortAndJournalled()
     // from two different source ports: the answer always goes to the board's own port
     QCOMPARE(f.request("601#3#12#0#"), code12Reply("601#3#12#0#"));
     QCOMPARE(f.request("602#3#12#0#"), code12Reply("602#3#12#0#"));
-    QCOMPARE(f.hub->settings.FBusyFlag, QStringLiteral("1"));
+    QCOMPARE(f.hub->context().settings.FBusyFlag, QStringLiteral("1"));
     const auto rows = f.t.db().textRows(QStringLiteral("select fjscode, ffscode, fip, fdatetime, fstate from zy_cmdata order by fid"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.first(), (QStringList{QStringLiteral("601#3#12#0#"), gbk::decode(code12Reply("601#3#12#0#")),
@@ -121,9 +121,9 @@ void TestDatagramRoad::quoteFilter()
 {
     HubFixture f;
     f.log.clear();
-    f.hub->settings.FBusyFlag = QStringLiteral("0");
+    f.hub->context().settings.FBusyFlag = QStringLiteral("0");
     QCOMPARE(f.request("601#3#12#0#it's#"), QByteArray());
-    QCOMPARE(f.hub->settings.FBusyFlag, QStringLiteral("1"));
+    QCOMPARE(f.hub->context().settings.FBusyFlag, QStringLiteral("1"));
     QCOMPARE(f.log.lines.size(), 1);
     QVERIFY(f.log.lines.first().startsWith(QStringLiteral("接收原始数据时间：")));
     QCOMPARE(f.journalRows(), 0);
@@ -158,12 +158,12 @@ void TestDatagramRoad::failingHandlerAnswersItsErrorAndLeavesNoRow()
 
     // a request's rows stand or fall together
     const QString count = QStringLiteral("select fid from zy_yycmd");
-    QVERIFY_THROWS_EXCEPTION(ClubError, f.hub->inRequestUnit([&] {
+    QVERIFY_THROWS_EXCEPTION(ClubError, f.hub->context().inRequestUnit([&] {
         f.hub->db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
         throw ClubError(QStringLiteral("handler failed"));
     }));
     QCOMPARE(f.t.db().GetSqlCount(count), 0);
-    f.hub->inRequestUnit([&] {
+    f.hub->context().inRequestUnit([&] {
         f.hub->db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
     });
     QCOMPARE(f.t.db().GetSqlCount(count), 1);
@@ -174,9 +174,11 @@ void TestDatagramRoad::logLimit_data()
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<bool>("repeat");
     QTest::addColumn<int>("lines");
-    QTest::newRow("answered: cleared") << QByteArray("601#3#12#0#") << false << 0;
-    QTest::newRow("duplicate: kept") << QByteArray("601#3#12#0#") << true << 5000;
-    QTest::newRow("dropped: kept") << QByteArray("601#3#30#0#") << false << 4999;
+    // The window holds at most 5,000 lines: the line that would be the 5,001st starts it anew,
+    // whatever the datagram was.
+    QTest::newRow("answered: starts anew") << QByteArray("601#3#12#0#") << false << 1;
+    QTest::newRow("duplicate: starts anew") << QByteArray("601#3#12#0#") << true << 1;
+    QTest::newRow("dropped: up to the limit") << QByteArray("601#3#30#0#") << false << 5000;
 }
 
 void TestDatagramRoad::logLimit()
@@ -188,7 +190,7 @@ void TestDatagramRoad::logLimit()
     if (repeat)
         f.request(datagram);
     f.log.clear();
-    for (int i = 0; i < 4998; ++i)
+    for (int i = 0; i < 4999; ++i)
         f.log.append(QStringLiteral("line"));
     f.request(datagram);
     QCOMPARE(f.log.lineCount(), lines);

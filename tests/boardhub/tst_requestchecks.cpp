@@ -1,4 +1,4 @@
-#include "billRows.h"
+#include "clubRows.h"
 #include "hubTexts.h"
 #include "requestChecks.h"
 #include "testDb.h"
@@ -110,19 +110,26 @@ void TestRequestChecks::billTotalAndRoomStates()
 {
     TestDb t(true);
     ClubDb &db = t.db();
-    QCOMPARE(billrows::billTotal(db, QStringLiteral("1001")), QString());
-    billrows::insertBillLine(db, {{"fxfdid", QStringLiteral("1001")}, {"froomname", QStringLiteral("101")},
-                                  {"fspname", QStringLiteral("可乐")}, {"fxfje", 16}, {"ftotal", 16}});
-    billrows::insertBillLine(db, {{"fxfdid", QStringLiteral("1001")}, {"froomname", QStringLiteral("101")},
-                                  {"fspname", QStringLiteral("足疗")}, {"fxfje", 98.5}, {"ftotal", 98.5}});
-    QCOMPARE(billrows::billTotal(db, QStringLiteral("1001")), QStringLiteral("114.5"));
+    QCOMPARE(clubrows::billTotal(db, QStringLiteral("1001")), QString());
+    auto line = [](const char *name, const char *amount) {
+        clubrows::BillLine l;
+        l.fxfdid = QStringLiteral("1001");
+        l.froomname = QStringLiteral("101");
+        l.fspname = QString::fromUtf8(name);
+        l.fjg = l.fxfje = l.ftotal = QLatin1String(amount);
+        l.fcount = QStringLiteral("1");
+        return l;
+    };
+    clubrows::insertBillLine(db, line("可乐", "16"));
+    clubrows::insertBillLine(db, line("足疗", "98.5"));
+    QCOMPARE(clubrows::billTotal(db, QStringLiteral("1001")), QStringLiteral("114.5"));
     QCOMPARE(db.GetSqlValue(QStringLiteral("select fstate from zy_xfclient order by fid")), QStringLiteral("正常消费"));
-    billrows::setRoomState(db, QStringLiteral("101"), QStringLiteral("占用"));
-    billrows::setRoomServiceState(db, QStringLiteral("101"), QStringLiteral("服务"));
+    clubrows::setRoomState(db, QStringLiteral("101"), QStringLiteral("占用"));
+    clubrows::setRoomServiceState(db, QStringLiteral("101"), QStringLiteral("服务"));
     QCOMPARE(db.textRows(QStringLiteral("select fstate, ffzstate from zy_room where froomname = ?"), {QStringLiteral("101")}).first(),
              (QStringList{QStringLiteral("占用"), QStringLiteral("服务")}));
-    QCOMPARE(billrows::setStaffState(db, QStringLiteral("11"), QStringLiteral("占用"), QStringLiteral("空闲")), 1);
-    QCOMPARE(billrows::setStaffState(db, QStringLiteral("11"), QStringLiteral("占用"), QStringLiteral("空闲")), 0);
+    QCOMPARE(clubrows::setStaffState(db, QStringLiteral("11"), QStringLiteral("占用"), QStringLiteral("空闲")), 1);
+    QCOMPARE(clubrows::setStaffState(db, QStringLiteral("11"), QStringLiteral("占用"), QStringLiteral("空闲")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRequestChecks)

@@ -5,7 +5,7 @@
 #include "gbk.h"
 #include "iniFile.h"
 #include "lineBoxDevice.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "testDb.h"
 
 #include <QTemporaryDir>

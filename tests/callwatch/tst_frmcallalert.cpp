@@ -1,6 +1,6 @@
 #include "frmCallAlert.h"
 #include "lineBoxProcess.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "testDb.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "frmmain.h"
 #include "iniFile.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "recordingVoice.h"
 #include "roadSupport.h"
 #include "testDb.h"

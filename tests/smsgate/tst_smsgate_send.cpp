@@ -1,6 +1,6 @@
 #include "gatewayClient.h"
 #include "gatewayRecorder.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "sendService.h"
 #include "testDb.h"
 #include "timeText.h"

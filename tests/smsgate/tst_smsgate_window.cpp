@@ -3,7 +3,7 @@
 #include "frmsendset.h"
 #include "gatewayRecorder.h"
 #include "iniFile.h"
-#include "prompter.h"
+#include "scriptedPrompter.h"
 #include "sendService.h"
 #include "testDb.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include "manualClock.h"
 #include "clubDb.h"
 
 #include <QTemporaryDir>

@@ -42,13 +42,20 @@ bool isDottedIPv4(const QString &s)
     return dotted.match(s).hasMatch();
 }
 
-// One request; returns false when no answer came.
-bool play(const Options &o, const QString &from, const QString &datagram, QTextStream &out)
+enum class Outcome { Answered, Unanswered, CannotListen };
+
+// One request.
+Outcome play(const Options &o, const QString &from, const QString &datagram, QTextStream &out)
 {
     QUdpSocket board;
     if (!board.bind(QHostAddress(from), o.boardPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        out << "boardsim: cannot listen on " << from << ':' << o.boardPort << ": " << board.errorString() << Qt::endl;
-        return false;
+        // Port 180 of the real boards needs root; a plain user moves both ends of the road.
+        out << "boardsim: cannot listen on " << from << ':' << o.boardPort << ": " << board.errorString() << Qt::endl
+            << "boardsim: give free ports with --port and --board-port (ports below 1024 need root), "
+               "e.g. --port 18080 --board-port 18180, and start boardhub with the same ones in "
+               "BOARDHUB_LISTEN_PORT and BOARDHUB_BOARD_PORT"
+            << Qt::endl;
+        return Outcome::CannotListen;
     }
     const QByteArray bytes = gbk::encode(datagram);
     for (int attempt = 1; attempt <= o.attempts; ++attempt) {
@@ -61,12 +68,12 @@ bool play(const Options &o, const QString &from, const QString &datagram, QTextS
                 QByteArray reply(static_cast<int>(board.pendingDatagramSize()), '\0');
                 board.readDatagram(reply.data(), reply.size());
                 out << "<- " << readable(reply) << "  (" << reply.size() << " bytes)" << Qt::endl;
-                return true;
+                return Outcome::Answered;
             }
         }
         out << "<- (no answer)" << Qt::endl;
     }
-    return false;
+    return Outcome::Unanswered;
 }
 
 } // namespace
@@ -125,7 +132,11 @@ int main(int argc, char *argv[])
         parser.showHelp(2);
 
     bool allAnswered = true;
-    for (const auto &[from, datagram] : requests)
-        allAnswered = play(o, from, datagram, out) && allAnswered;
+    for (const auto &[from, datagram] : requests) {
+        const Outcome outcome = play(o, from, datagram, out);
+        if (outcome == Outcome::CannotListen)
+            return 2; // the rest of a session would fail the same way
+        allAnswered = outcome == Outcome::Answered && allAnswered;
+    }
     return allAnswered ? 0 : 1;
 }

@@ -11,6 +11,27 @@
 
 namespace {
 
+// A fresh build has no build/demo yet: the folder of a file clubdb writes is made first.
+void makeFolderOf(const QString &file)
+{
+    const QDir folder = QFileInfo(file).absoluteDir();
+    if (!folder.exists() && !QDir().mkpath(folder.path()))
+        throw ClubError(QStringLiteral("Cannot create the folder %1").arg(folder.path()));
+}
+
+// The programs take a relative Data Source from their own folder, where connect.ini lives:
+// a file in that folder or below it keeps the short, movable relative form; any other file is
+// named in full.
+QString dataSourceFor(const QString &file, const QString &iniPath)
+{
+    if (iniPath.isEmpty())
+        return file;
+    const QString relative = QFileInfo(iniPath).absoluteDir().relativeFilePath(file);
+    const bool outside = QDir::isAbsolutePath(relative) || relative == QLatin1String("..")
+                         || relative.startsWith(QLatin1String("../"));
+    return outside ? file : relative;
+}
+
 QString createSqlite(const CreateOptions &o, const Clock &clock)
 {
     const QString file = QFileInfo(o.target).absoluteFilePath();
@@ -20,18 +41,15 @@ QString createSqlite(const CreateOptions &o, const Clock &clock)
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(file + suffix);
     }
+    makeFolderOf(file);
+    // The file holds every member's card password: it is the owner's only from its first byte,
+    // and the -wal and -shm files SQLite adds take the same permissions.
     QFile touch(file);
-    if (!touch.open(QIODevice::WriteOnly))
+    if (!touch.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw ClubError(QStringLiteral("Cannot create %1: %2").arg(file, touch.errorString()));
     touch.close();
 
-    QString source = file;
-    if (!o.iniPath.isEmpty()) {
-        const QDir iniDir = QFileInfo(o.iniPath).absoluteDir();
-        const QString relative = iniDir.relativeFilePath(file);
-        if (!relative.startsWith(QLatin1String("..")))
-            source = relative;
-    }
+    const QString source = dataSourceFor(file, o.iniPath);
     const QString connectString = QStringLiteral("Provider=SQLite;Data Source=%1").arg(source);
     ConnectionSpec spec;
     spec.engine = Engine::SQLite;
@@ -73,6 +91,9 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock)
 QString createClubDatabase(const CreateOptions &options, const Clock &clock)
 {
     const bool isConnectString = options.target.contains(QLatin1Char('='));
+    // Before the database, so that a connect.ini that cannot be placed leaves nothing half made.
+    if (!options.iniPath.isEmpty())
+        makeFolderOf(options.iniPath);
     const QString connectString = isConnectString ? createMariaDb(options, clock) : createSqlite(options, clock);
     if (!options.iniPath.isEmpty())
         IniFile(options.iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -31,11 +32,17 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     try {
         if (parser.isSet(QStringLiteral("print-schema"))) {
-            const QString e = parser.value(QStringLiteral("print-schema")).toLower();
-            const Engine engine = e == QLatin1String("mariadb") ? Engine::MariaDB
-                                  : e == QLatin1String("sqlserver") ? Engine::SqlServer
-                                                                      : Engine::SQLite;
-            out << clubschema::schemaScript(engine);
+            const QMap<QString, Engine> engines{{QStringLiteral("sqlite"), Engine::SQLite},
+                                                {QStringLiteral("mariadb"), Engine::MariaDB},
+                                                {QStringLiteral("sqlserver"), Engine::SqlServer}};
+            const QString name = parser.value(QStringLiteral("print-schema"));
+            const auto engine = engines.constFind(name.toLower());
+            // A misspelt engine must not hand out another engine's script under its name.
+            if (engine == engines.cend()) {
+                err << "clubdb: unknown engine \"" << name << "\"; give sqlite, mariadb or sqlserver" << Qt::endl;
+                return 2;
+            }
+            out << clubschema::schemaScript(*engine);
             return 0;
         }
         if (parser.positionalArguments().size() != 1)

@@ -3,15 +3,16 @@
 #include "boardHandlers.h"
 #include "requestChecks.h"
 
-class Collector;
 class ClubDb;
+class HubContext;
 
-// The board requests carried out against the club database. Each group of handlers lives in a
-// file of its own.
+// The board requests carried out against the club database. Each group of codes lives in a
+// file of its own in this folder: rooms (02, 08), clocks (00, 01, 11, 13), rotation (04),
+// assignment (03, 10), calls (20, 05), orders (06), queries (07, 21), checkout (09).
 class ClubHandlers : public BoardHandlers
 {
 public:
-    explicit ClubHandlers(Collector &hub);
+    explicit ClubHandlers(HubContext &hub);
 
     void StartClock(const QString &techCard, const QString &boardCode, QString &body) override;
     void EndClock(const QString &techCard, const QString &boardCode, QString &body) override;
@@ -45,5 +46,13 @@ private:
     // A row of the bar's request queue, waiting and not yet announced.
     void queueBarRequest(const QString &room, const QString &sender, const QString &what, const QString &count,
                          const QString &text);
-    Collector &m_hub;
+    HubContext &m_hub;
 };
+
+namespace clubhandlers {
+// A request this collector does not carry out yet fails, and the board shows the code's error
+// reply, as for any failed request.
+[[noreturn]] void notOpenYet(const char *handler);
+// A reply body of the codes that carry only a text ("f0", "f1", "f2", "q0", "q1").
+QString reply(const char *code, const QString &text);
+} // namespace clubhandlers

@@ -1,19 +1,17 @@
 // A member settles the room's bill from a member card at the room board (command code 09),
 // either with a code sent to the member's phone or with the card's password. Either way the
 // board only hands the checkout over: the cashier's software settles the "等待结账" rows.
-#include "memberCheckout.h"
 
-#include "billRows.h"
-#include "clock.h"
 #include "boardProtocol.h"
+#include "clock.h"
 #include "clubDb.h"
 #include "clubHandlers.h"
-#include "collector.h"
+#include "clubRows.h"
+#include "hubContext.h"
 #include "gbk.h"
 #include "hubTexts.h"
+#include "queueStates.h"
 #include "requestChecks.h"
-
-#include <QRandomGenerator>
 
 using boardprotocol::BuildReply;
 using boardprotocol::ToFullWidth;
@@ -46,7 +44,7 @@ QString paddedToBytes(QString text, int bytes)
 // What the room has consumed, as the bill's lines add up; a bill without lines owes 0.
 QString totalOf(ClubDb &db, const QString &bill)
 {
-    const QString total = billrows::billTotal(db, bill);
+    const QString total = clubrows::billTotal(db, bill);
     return total.isEmpty() ? QStringLiteral("0") : total;
 }
 
@@ -93,38 +91,6 @@ qint64 verifiedRow(ClubDb &db, WaitingCheckouts &waiting, const QString &bill, c
 
 } // namespace
 
-void WaitingCheckouts::remember(const QString &bill, const WaitingCheckout &checkout)
-{
-    // bills whose code has run out are of no use to anyone
-    for (auto it = m_byBill.begin(); it != m_byBill.end();) {
-        if (expired(it.value(), checkout.sentAt))
-            it = m_byBill.erase(it);
-        else
-            ++it;
-    }
-    m_byBill.insert(bill, checkout);
-}
-
-WaitingCheckout *WaitingCheckouts::live(const QString &bill, const QDateTime &now)
-{
-    auto it = m_byBill.find(bill);
-    if (it == m_byBill.end() || expired(it.value(), now) || it->wrongCodes >= WrongCodeLimit)
-        return nullptr;
-    return &it.value();
-}
-
-bool WaitingCheckouts::expired(const WaitingCheckout &c, const QDateTime &now)
-{
-    const qint64 age = c.sentAt.secsTo(now);
-    // a workstation clock put back makes the age negative: such a code is not trusted either
-    return age < 0 || age > CodeLifeSecs;
-}
-
-QString WaitingCheckouts::drawCode()
-{
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
-}
-
 void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, const QString &field2, const QString &field3,
                                   const QString &field4, const QString &field5, const QString &boardCode, QString &body)
 {
@@ -144,7 +110,7 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
     if (checks.settled(bill))
         return answer(body, "f2", QStringLiteral("房间已结账，操作失败"));
 
-    const QDateTime now = m_hub.clock().now();
+    const QDateTime now = m_hub.clock.now();
     const QVariant nowValue = d.dialect().dateTimeValue(now);
     WaitingCheckouts &waiting = m_hub.waitingCheckouts;
 
@@ -158,13 +124,13 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const QString message = QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：") + code;
         // only the newest code of a bill is accepted
         d.ExecSql(QStringLiteral("delete from zy_zzjz where fjzstate=? and fxfdid=?"), {WaitingForCode, bill});
-        billrows::insertRow(d, "sms_mess",
+        clubrows::insertRow(d, "sms_mess",
                             {{"fphone", phone},
                              {"fmess", message},
                              {"fdatetime", nowValue},
-                             {"fstate", QStringLiteral("等待发送")},
+                             {"fstate", queuestate::SmsWaiting},
                              {"ftype", QStringLiteral("会员验证")}});
-        billrows::insertRow(d, "zy_zzjz",
+        clubrows::insertRow(d, "zy_zzjz",
                             {{"fxfdid", bill},
                              {"froomname", room},
                              {"fhyid", QStringLiteral("")},
@@ -200,7 +166,7 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         if (!refusal.isEmpty())
             return answer(body, "f2", refusal);
         // the cashier's software receives the password as keyed
-        billrows::insertRow(d, "zy_zzjz",
+        clubrows::insertRow(d, "zy_zzjz",
                             {{"fxfdid", bill},
                              {"froomname", room},
                              {"fhyid", memberCard},

@@ -1,4 +1,4 @@
-#include "prompter.h"
+#include "scriptedPrompter.h"
 
 Prompter::Answer ScriptedPrompter::ask(const Message &message)
 {

@@ -1,8 +1,8 @@
-#include "billRows.h"
+#include "clubRows.h"
 
 #include "clubDb.h"
 
-namespace billrows {
+namespace clubrows {
 
 void insertRow(ClubDb &db, const char *table, const Columns &columns)
 {
@@ -18,10 +18,14 @@ void insertRow(ClubDb &db, const char *table, const Columns &columns)
                values);
 }
 
-void insertBillLine(ClubDb &db, Columns columns)
+void insertBillLine(ClubDb &db, const BillLine &l)
 {
-    columns.append({"fstate", QStringLiteral("正常消费")});
-    insertRow(db, "zy_xfclient", columns);
+    db.ExecSql(QStringLiteral("insert into zy_xfclient(fxfdid,froomname,fdatetime,fedatetime,fygid,fygname,fspid,fspname,"
+                              "fjg,fcount,fxfje,ftotal,fld,fddtime,fxdid,ftxygid,fsdstate,fsex,fnote,fstate) "
+                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               {l.fxfdid, l.froomname, l.fdatetime, l.fedatetime, l.fygid, l.fygname, l.fspid, l.fspname, l.fjg, l.fcount,
+                l.fxfje, l.ftotal, l.fld, l.fddtime, l.fxdid, l.ftxygid, l.fsdstate, l.fsex, l.fnote,
+                QStringLiteral("正常消费")});
 }
 
 QString billTotal(ClubDb &db, const QString &bill)
@@ -44,4 +48,4 @@ int setStaffState(ClubDb &db, const QString &staffId, const QString &state, cons
     return db.execAffected(QStringLiteral("update zy_yg set fstate=? where fygid=? and fstate=?"), {state, staffId, onlyFrom});
 }
 
-} // namespace billrows
+} // namespace clubrows

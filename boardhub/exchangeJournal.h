@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class ClubDb;
+namespace boardprotocol {
+struct Request;
+}
+
+// The exchange journal (zy_cmdata): every request a board sent, the answer it got, and whether
+// the answer went out. A board that repeats a request within the minute (its answer was lost
+// on the way) gets the stored answer again instead of a second order.
+class ExchangeJournal
+{
+public:
+    static const QString Sent;   // "发送成功"
+    static const QString Failed; // "发送失败"
+
+    ExchangeJournal();
+
+    // The request as the journal keeps it. A member's card password is not kept, only a keyed
+    // digest of it: a board's repeat of the same request still finds its stored answer, a
+    // request with another password does not. The key lives as long as this journal; a repeat
+    // that crosses a restart of the collector is carried out anew.
+    QString keptText(const boardprotocol::Request &request) const;
+
+    // The answer sent to `sender` for the same request in this or the last minute by the
+    // server's clock; nothing when there is none.
+    std::optional<QString> earlierReply(ClubDb &db, const QString &kept, const QString &sender);
+
+    void write(ClubDb &db, const QString &kept, const QByteArray &reply, const QString &sender, const QString &state,
+               const QDateTime &when);
+
+private:
+    QByteArray m_key;
+};

@@ -1,0 +1,47 @@
+#include "hubContext.h"
+
+#include "clock.h"
+#include "clubDb.h"
+#include "timeText.h"
+
+HubContext::HubContext(const Clock &clock_, CoreLog &log_, Prompter &prompter_, BoardSender &boards_)
+    : clock(clock_), log(log_), prompter(prompter_), boards(boards_)
+{
+}
+
+HubContext::~HubContext() = default;
+
+ClubDb &HubContext::db()
+{
+    if (!m_db)
+        throw ClubError(QStringLiteral("The club database is not open"));
+    return *m_db;
+}
+
+void HubContext::setDb(std::unique_ptr<ClubDb> db)
+{
+    m_db = std::move(db);
+}
+
+void HubContext::closeDb()
+{
+    m_db.reset();
+}
+
+QVariant HubContext::nowValue()
+{
+    return db().dialect().dateTimeValue(clock.now());
+}
+
+QString HubContext::nowText() const
+{
+    return timetext::format(clock.now());
+}
+
+void HubContext::inRequestUnit(const std::function<void()> &work)
+{
+    // a handler that fails leaves no row behind: rolled back before its error reply is built
+    Transaction unit(db());
+    work();
+    unit.commit();
+}

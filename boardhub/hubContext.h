@@ -1,0 +1,61 @@
+#pragma once
+
+#include "hubSettings.h"
+#include "waitingCheckouts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class ClubDb;
+class Clock;
+class CoreLog;
+class Prompter;
+
+// Sends a datagram to a board's address (the boards listen on one port).
+class BoardSender
+{
+public:
+    virtual ~BoardSender() = default;
+    // Raises when the address is not a board's or the datagram cannot be sent.
+    virtual void sendToBoard(const QByteArray &datagram, const QString &address) = 0;
+};
+
+// What the board requests and the collector's ticks work with: the club database, the
+// workstation's clock, the settings, the log window, the operator's boxes, the boards, and the
+// member checkouts that wait for their code. The collector owns it.
+class HubContext
+{
+public:
+    HubContext(const Clock &clock, CoreLog &log, Prompter &prompter, BoardSender &boards);
+    ~HubContext();
+    HubContext(const HubContext &) = delete;
+    HubContext &operator=(const HubContext &) = delete;
+
+    // Raises while the database is not open.
+    ClubDb &db();
+    bool hasDb() const { return m_db != nullptr; }
+    void setDb(std::unique_ptr<ClubDb> db);
+    void closeDb();
+
+    // Runs one board request's work (or one tick's unit) as one unit of the database: all of
+    // it, or none. Raises what the work raised, after the rollback.
+    void inRequestUnit(const std::function<void()> &work);
+
+    // The workstation's clock, as a date-time column value and as the log's text.
+    QVariant nowValue();
+    QString nowText() const;
+
+    const Clock &clock;
+    CoreLog &log;
+    Prompter &prompter;
+    BoardSender &boards;
+    HubSettings settings;
+    QString iniPath; // the collector's connect.ini, which the shift swap and the settings write
+    WaitingCheckouts waitingCheckouts;
+
+private:
+    std::unique_ptr<ClubDb> m_db;
+};

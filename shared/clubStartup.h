@@ -1,0 +1,27 @@
+#pragma once
+
+#include "clubDb.h"
+
+#include <memory>
+
+class Clock;
+class IniFile;
+class Prompter;
+
+// The start of every program: the club database named by connect.ini's connectstring.
+namespace clubstartup {
+
+// Opens the club database. On failure the operator sees the club's message
+// "连接数据库失败，请检查连接配置！" with the reason under it, the reason also goes to the
+// console for whoever set the workstation up, and nullptr comes back: the program ends.
+std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock, Prompter &prompter,
+                                         const QString &presetProvider);
+
+// The same message for a failure after the database is open (a taken port, say): `reason` is
+// the operator's text, `detail` what the console gets.
+void showStartupFailure(Prompter &prompter, const QString &reason, const QString &detail);
+
+// The operator's text for an error raised while opening the database.
+QString reasonForOperator(const std::exception &e);
+
+} // namespace clubstartup
