@@ -4,6 +4,8 @@
 #include "boardProtocol.h"
 #include "gbk.h"
 
+#include <QList>
+
 using namespace boardprotocol;
 
 BoardDispatcher::BoardDispatcher(BoardHandlers &handlers, Unit unit) : m_handlers(handlers), m_unit(std::move(unit))
@@ -134,4 +136,14 @@ QByteArray BoardDispatcher::ProcessDatagram(const Request &request)
 QByteArray BoardDispatcher::ProcessDatagram(const QByteArray &datagram)
 {
     return ProcessDatagram(Request::parse(datagram));
+}
+
+QByteArray BoardDispatcher::failureReply(const Request &request)
+{
+    static const QList<QByteArray> answered{"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "20", "21"};
+    if (!answered.contains(request.code))
+        return {};
+    QString body;
+    BuildReply(QStringLiteral("f0"), {}, {}, {}, errorText(QString::fromLatin1(request.code)), body);
+    return replyFrame(request.raw, body);
 }

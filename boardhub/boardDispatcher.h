@@ -28,6 +28,10 @@ public:
     QByteArray ProcessDatagram(const boardprotocol::Request &request);
     QByteArray ProcessDatagram(const QByteArray &datagram);
 
+    // The code's error reply frame, for a request that could not be carried out at all (the
+    // database out of reach); empty for the codes that are never answered.
+    static QByteArray failureReply(const boardprotocol::Request &request);
+
 private:
     BoardHandlers &m_handlers;
     Unit m_unit;

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 Collector::Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports ports, QObject *parent)
     : QObject(parent), IdUDPServer1(new QUdpSocket(this)), IdUDPServer2(new QUdpSocket(this)), m_ports(ports),
@@ -93,6 +96,7 @@ void Collector::Button3Click()
                                 .arg(m_ports.listenPort)
                                 .arg(IdUDPServer1->errorString()));
     }
+    enlargeReceiveBuffer();
     Timer2.start();
     m_context.log.append(QStringLiteral("数据采集已开启"));
 }
@@ -150,6 +154,21 @@ void Collector::Timer3Timer()
     runTick(Timer3, false, [this] { m_shiftSwap.run(); });
 }
 
+void Collector::enlargeReceiveBuffer()
+{
+    // A whole floor of boards answering a door-lamp round at once must not overflow the
+    // kernel's queue while a batch is being committed.
+    IdUDPServer1->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+#ifdef SO_RCVBUFFORCE
+    // the kernel caps the size above at net.core.rmem_max; a collector running as root may
+    // go past it
+    if (IdUDPServer1->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() < ReceiveBufferBytes) {
+        const int bytes = ReceiveBufferBytes;
+        ::setsockopt(static_cast<int>(IdUDPServer1->socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
+    }
+#endif
+}
+
 bool Collector::collecting() const
 {
     return IdUDPServer1->state() == QAbstractSocket::BoundState && Timer2.isActive();
@@ -170,18 +189,27 @@ void Collector::sendToBoard(const QByteArray &datagram, const QString &address)
 
 void Collector::readDatagrams()
 {
+    // What already waits in the socket is carried out together and committed once; a quiet
+    // socket gives batches of one.
     while (IdUDPServer1->hasPendingDatagrams()) {
-        if (IdUDPServer1->pendingDatagramSize() > boardprotocol::MaxDatagramBytes) {
-            IdUDPServer1->readDatagram(nullptr, 0); // not a board's: dropped unseen
-            continue;
+        QList<DatagramRoad::Incoming> batch;
+        while (batch.size() < MaxBatch && IdUDPServer1->hasPendingDatagrams()) {
+            if (IdUDPServer1->pendingDatagramSize() > boardprotocol::MaxDatagramBytes) {
+                IdUDPServer1->readDatagram(nullptr, 0); // not a board's: dropped unseen
+                continue;
+            }
+            const QNetworkDatagram d = IdUDPServer1->receiveDatagram();
+            if (!d.isValid())
+                break;
+            bool ok = false;
+            const quint32 v4 = d.senderAddress().toIPv4Address(&ok);
+            batch.append({d.data(), ok ? QHostAddress(v4).toString() : d.senderAddress().toString()});
         }
-        const QNetworkDatagram d = IdUDPServer1->receiveDatagram();
-        if (!d.isValid())
+        if (batch.isEmpty())
             break;
-        bool ok = false;
-        const quint32 v4 = d.senderAddress().toIPv4Address(&ok);
-        IdUDPServer1UDPRead(d.data(), ok ? QHostAddress(v4).toString() : d.senderAddress().toString());
-        emit datagramHandled();
+        m_road.take(batch);
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            emit datagramHandled();
     }
 }
 

@@ -72,6 +72,10 @@ private:
     // Sends through the collection socket to the board port of a board's address.
     void sendToBoard(const QByteArray &datagram, const QString &address) override;
     void readDatagrams();
+    void enlargeReceiveBuffer();
+
+    static constexpr qsizetype MaxBatch = 256;
+    static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
     void failStartup(const QString &reason, const QString &detail);
     // Runs a tick with its timer off, so it never overlaps itself; its error is shown. The timer
     // is on again afterwards, after an error only when `onAfterError`.

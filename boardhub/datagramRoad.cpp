@@ -1,53 +1,135 @@
 #include "datagramRoad.h"
 
 #include "boardDispatcher.h"
-#include "boardProtocol.h"
 #include "clock.h"
+#include "clubDb.h"
 #include "coreLog.h"
 #include "gbk.h"
 #include "hubContext.h"
 
+namespace {
+// The failure road must not hold the boards up for another full busy wait.
+constexpr int FailureJournalWaitMs = 200;
+} // namespace
+
 DatagramRoad::DatagramRoad(HubContext &hub, BoardDispatcher &dispatcher) : m_hub(hub), m_dispatcher(dispatcher) {}
 
-void DatagramRoad::take(const QByteArray &datagram, const QString &sender)
+void DatagramRoad::take(const QList<Incoming> &batch)
 {
-    m_hub.settings.FBusyFlag = QStringLiteral("1");
-    m_hub.log.append(QStringLiteral("接收原始数据时间：") + m_hub.nowText());
-    // no board sends a quote; such a datagram is someone trying the database
-    if (datagram.contains('\''))
+    QList<Exchange> exchanges;
+    exchanges.reserve(batch.size());
+    for (const Incoming &in : batch) {
+        m_hub.settings.FBusyFlag = QStringLiteral("1");
+        m_hub.log.append(QStringLiteral("接收原始数据时间：") + m_hub.nowText());
+        // no board sends a quote; such a datagram is someone trying the database
+        if (in.datagram.contains('\''))
+            continue;
+        Exchange e;
+        e.request = boardprotocol::Request::parse(in.datagram);
+        e.sender = in.sender;
+        // whoever watches the log window must not read a member's card password
+        e.shown = gbk::decode(e.request.withSecret("******"));
+        e.kept = m_journal.keptText(e.request);
+        exchanges.append(std::move(e));
+    }
+    if (exchanges.isEmpty())
         return;
 
-    const boardprotocol::Request request = boardprotocol::Request::parse(datagram);
-    // whoever watches the log window must not read a member's card password
-    const QString shown = gbk::decode(request.withSecret("******"));
-    QByteArray reply;
-    QString kept;
-    try {
-        kept = m_journal.keptText(request);
-        ClubDb &db = m_hub.db();
-        if (const auto stored = m_journal.earlierReply(db, kept, sender)) {
-            reply = gbk::encode(*stored);
-            if (!stored->isEmpty())
-                m_hub.boards.sendToBoard(reply, sender);
-            m_hub.log.append(QStringLiteral("接收重复数据") + shown + QStringLiteral("发送重复命令") + *stored
-                             + QLatin1Char(':') + m_hub.nowText());
-            return;
-        }
+    carryOut(exchanges);
+    for (Exchange &e : exchanges)
+        answer(e);
+}
 
-        reply = m_dispatcher.ProcessDatagram(request);
-        if (reply.isEmpty())
-            return;
-        m_hub.boards.sendToBoard(reply, sender);
-        m_journal.write(db, kept, reply, sender, ExchangeJournal::Sent, m_hub.clock.now());
-        m_hub.log.append(QStringLiteral("接收：") + shown + QStringLiteral("-----发送：") + gbk::decode(reply)
-                         + QStringLiteral("-----发送成功-----") + m_hub.nowText());
+void DatagramRoad::carryOut(QList<Exchange> &exchanges)
+{
+    try {
+        ClubDb &db = m_hub.db();
+        db.runUnit([&] {
+            Transaction unit(db);
+            for (Exchange &e : exchanges) {
+                if (const auto stored = m_journal.earlierReply(db, e.kept, e.sender)) {
+                    e.reply = gbk::encode(*stored);
+                    e.outcome = Outcome::Repeat;
+                    continue;
+                }
+                // the dispatcher runs the handler in a unit of its own and answers its failure
+                e.reply = m_dispatcher.ProcessDatagram(e.request);
+                if (e.reply.isEmpty()) {
+                    e.outcome = Outcome::NoReply;
+                    continue;
+                }
+                e.journalledAt = m_hub.clock.now();
+                m_journal.write(db, e.kept, e.reply, e.sender, ExchangeJournal::Sent, e.journalledAt);
+                e.outcome = Outcome::Answered;
+            }
+            unit.commit();
+        });
     } catch (const std::exception &) {
-        m_hub.log.append(QStringLiteral("接收：") + shown + QStringLiteral("-----发送：") + gbk::decode(reply)
-                         + QStringLiteral("-----发送失败-----") + m_hub.nowText());
-        try {
-            m_journal.write(m_hub.db(), kept, reply, sender, ExchangeJournal::Failed, m_hub.clock.now());
-        } catch (...) {
-            // the database itself is what failed; the log line above is all that is left
+        // Nothing of these requests reached the database: each board hears that its request
+        // failed, rather than nothing.
+        for (Exchange &e : exchanges) {
+            e.reply = BoardDispatcher::failureReply(e.request);
+            e.outcome = Outcome::Failed;
+            e.journalledAt = {};
         }
+    }
+}
+
+void DatagramRoad::answer(Exchange &e)
+{
+    switch (e.outcome) {
+    case Outcome::Dropped:
+    case Outcome::NoReply:
+        return;
+    case Outcome::Repeat: {
+        const QString stored = gbk::decode(e.reply);
+        try {
+            if (!e.reply.isEmpty())
+                m_hub.boards.sendToBoard(e.reply, e.sender);
+        } catch (const std::exception &) {
+            // the board asks again
+        }
+        m_hub.log.append(QStringLiteral("接收重复数据") + e.shown + QStringLiteral("发送重复命令") + stored + QLatin1Char(':')
+                         + m_hub.nowText());
+        return;
+    }
+    case Outcome::Answered:
+        try {
+            m_hub.boards.sendToBoard(e.reply, e.sender);
+            m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + gbk::decode(e.reply)
+                             + QStringLiteral("-----发送成功-----") + m_hub.nowText());
+            return;
+        } catch (const std::exception &) {
+            e.outcome = Outcome::Failed;
+        }
+        break;
+    case Outcome::Failed:
+        if (!e.reply.isEmpty()) {
+            try {
+                m_hub.boards.sendToBoard(e.reply, e.sender);
+            } catch (const std::exception &) {
+                // logged below as failed in any case
+            }
+        }
+        break;
+    }
+    m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + gbk::decode(e.reply)
+                     + QStringLiteral("-----发送失败-----") + m_hub.nowText());
+    journalFailure(e);
+}
+
+void DatagramRoad::journalFailure(const Exchange &e)
+{
+    try {
+        ClubDb &db = m_hub.db();
+        if (db.isLost())
+            throw DbError(QStringLiteral("The club database is out of reach"));
+        const ClubDb::QuickWait quick(db, FailureJournalWaitMs);
+        if (e.journalledAt.isValid())
+            m_journal.markFailed(db, e.kept, e.sender, e.journalledAt);
+        else
+            m_journal.write(db, e.kept, e.reply, e.sender, ExchangeJournal::Failed, m_hub.clock.now());
+    } catch (const std::exception &) {
+        m_hub.log.append(QStringLiteral("交换日志未能记录：") + e.shown);
     }
 }

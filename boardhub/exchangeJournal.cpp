@@ -29,14 +29,15 @@ QString ExchangeJournal::keptText(const boardprotocol::Request &request) const
 
 std::optional<QString> ExchangeJournal::earlierReply(ClubDb &db, const QString &kept, const QString &sender)
 {
-    const QString earlier = db.GetSqlValue(
-        QStringLiteral("select fid from zy_cmdata where fjscode=? and ")
-            + db.dialect().minutesBetween(QStringLiteral("fdatetime"), db.dialect().now())
-            + QStringLiteral("<=1 and fstate=? and fip=? order by fid"),
-        {kept, Sent, sender});
+    // "This or the last minute" as a lower bound on the time: the index on (fip, fdatetime)
+    // then reads only the board's last two minutes, however long the journal has grown.
+    const QList<QStringList> earlier = db.textRows(
+        QStringLiteral("select ffscode from zy_cmdata where fip=? and fdatetime>=") + db.dialect().minuteStartBefore(1)
+            + QStringLiteral(" and fjscode=? and fstate=? order by fid"),
+        {sender, kept, Sent});
     if (earlier.isEmpty())
         return std::nullopt;
-    return db.GetSqlValue(QStringLiteral("select ffscode from zy_cmdata where fid=?"), {earlier.toLongLong()});
+    return earlier.first().value(0);
 }
 
 void ExchangeJournal::write(ClubDb &db, const QString &kept, const QByteArray &reply, const QString &sender,
@@ -44,4 +45,10 @@ void ExchangeJournal::write(ClubDb &db, const QString &kept, const QByteArray &r
 {
     db.ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values (?,?,?,?,?)"),
                {kept, gbk::decode(reply), sender, db.dialect().dateTimeValue(when), state});
+}
+
+void ExchangeJournal::markFailed(ClubDb &db, const QString &kept, const QString &sender, const QDateTime &when)
+{
+    db.ExecSql(QStringLiteral("update zy_cmdata set fstate=? where fip=? and fdatetime=? and fjscode=? and fstate=?"),
+               {Failed, sender, db.dialect().dateTimeValue(when), kept, Sent});
 }

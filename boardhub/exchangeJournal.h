@@ -33,6 +33,8 @@ public:
 
     void write(ClubDb &db, const QString &kept, const QByteArray &reply, const QString &sender, const QString &state,
                const QDateTime &when);
+    // Turns the row written as sent into a failed one: the answer could not go out after all.
+    void markFailed(ClubDb &db, const QString &kept, const QString &sender, const QDateTime &when);
 
 private:
     QByteArray m_key;

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "clubDb.h"
+#include "coreLog.h"
 #include "timeText.h"
 
 HubContext::HubContext(const Clock &clock_, CoreLog &log_, Prompter &prompter_, BoardSender &boards_)
@@ -21,6 +22,9 @@ ClubDb &HubContext::db()
 void HubContext::setDb(std::unique_ptr<ClubDb> db)
 {
     m_db = std::move(db);
+    // a lost database and its recovery show in the log window, once each
+    if (m_db)
+        m_db->setReporter([this](const QString &line) { log.append(line); });
 }
 
 void HubContext::closeDb()

@@ -12,7 +12,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <QDateTime>
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -50,6 +54,59 @@ QVariant boundValue(const QVariant &v)
         return QString(QLatin1String(""));
     return v;
 }
+
+// The errors that mean the link itself is gone, not that a statement was refused.
+bool linkLost(Engine engine, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    switch (engine) {
+    case Engine::MariaDB: {
+        // 2002/2003 cannot connect, 2006 server has gone away, 2013 lost during a query,
+        // 2055 lost at reading, 1927 connection killed, 4031 disconnected for inactivity
+        static const QStringList lost{QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2006"),
+                                      QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1927"),
+                                      QStringLiteral("4031")};
+        return lost.contains(code);
+    }
+    case Engine::SqlServer:
+        // ODBC's SQLSTATE class 08 is the connection's (08S01 link failure, 08001, 08003, 08007)
+        return code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08001"))
+               || code.contains(QLatin1String("08003")) || code.contains(QLatin1String("08007"));
+    case Engine::SQLite:
+        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB)
+        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26");
+    }
+    return false;
+}
+
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 dev = 0, ino = 0;
+};
+
+FileIdentity fileIdentity(const QString &path)
+{
+    FileIdentity id;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.exists = true;
+        id.dev = static_cast<quint64>(st.st_dev);
+        id.ino = static_cast<quint64>(st.st_ino);
+    }
+#else
+    // Windows does not let a program remove a file another has open; only its presence counts
+    id.exists = QFileInfo::exists(path);
+#endif
+    return id;
+}
+
+constexpr size_t MaxPreparedStatements = 256;
+// How long a statement waits for another program's write to the embedded file.
+constexpr int BusyTimeoutMs = 15000;
+// How long a lost database is left alone after a failed reopen.
+constexpr qint64 ReopenPauseMs = 3000;
 
 QString odbcQuoted(const QString &v)
 {
@@ -169,18 +226,25 @@ std::unique_ptr<ClubDb> ClubDb::open(const QString &connectString, const QString
 
 std::unique_ptr<ClubDb> ClubDb::open(const ConnectionSpec &spec, const Clock &clock)
 {
-    const QString name = nextConnectionName();
-    std::unique_ptr<ClubDb> db(new ClubDb(spec, name));
+    std::unique_ptr<ClubDb> db(new ClubDb(spec, nextConnectionName(), clock));
+    db->connectNow();
+    return db;
+}
+
+void ClubDb::connectNow()
+{
+    const ConnectionSpec &spec = m_spec;
+    const QString &name = m_name;
     QSqlDatabase c;
     switch (spec.engine) {
     case Engine::SQLite:
         if (!QFileInfo(spec.file).isFile())
             throw DbError(QStringLiteral("Cannot open the club database: %1 does not exist").arg(spec.describe()),
-                          QStringLiteral("数据库文件不存在：%1（相对路径从程序所在的文件夹算起）").arg(spec.file));
+                          QStringLiteral("数据库文件不存在：%1（相对路径从程序所在的文件夹算起）").arg(spec.file), true);
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         break;
     case Engine::MariaDB: {
         c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -214,29 +278,36 @@ std::unique_ptr<ClubDb> ClubDb::open(const ConnectionSpec &spec, const Clock &cl
         throw DbError(QStringLiteral("Cannot open the club database (%1): %2").arg(spec.describe(), errorText(c.lastError())),
                       spec.engine == Engine::SQLite ? QStringLiteral("无法打开数据库文件：%1").arg(spec.describeForOperator())
                                                     : QStringLiteral("无法连接数据库服务器：%1（服务器未启动、地址或账号不对）")
-                                                          .arg(spec.describeForOperator()));
+                                                          .arg(spec.describeForOperator()),
+                      true);
 
     if (spec.engine == Engine::SQLite) {
         const QVariant handle = c.driver()->handle();
         auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
-        if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, const_cast<Clock *>(&clock),
+        if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, const_cast<Clock *>(&m_clock),
                                                sqliteGetdate, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DbError(QStringLiteral("Cannot open the club database (%1): getdate() not available").arg(spec.describe()));
-        db->ExecSql(QStringLiteral("pragma journal_mode=wal"));
+        ExecSql(QStringLiteral("pragma journal_mode=wal"));
+        // A board that was told "done" must find its rows after a power cut.
+        ExecSql(QStringLiteral("pragma synchronous=full"));
+        const FileIdentity id = fileIdentity(spec.file);
+        m_fileDev = id.dev;
+        m_fileIno = id.ino;
     } else if (spec.engine == Engine::SqlServer) {
         // The date-time texts the programs write are year-month-day whatever the login's language.
-        db->ExecSql(QStringLiteral("set dateformat ymd"));
+        ExecSql(QStringLiteral("set dateformat ymd"));
     }
-    return db;
 }
 
-ClubDb::ClubDb(ConnectionSpec spec, QString connectionName)
-    : m_spec(std::move(spec)), m_name(std::move(connectionName)), m_dialect(m_spec.engine)
+ClubDb::ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock)
+    : m_spec(std::move(spec)), m_name(std::move(connectionName)), m_dialect(m_spec.engine), m_clock(clock)
 {
 }
 
 ClubDb::~ClubDb()
 {
+    m_prepared.clear();
+    m_oneOff.reset();
     {
         QSqlDatabase c = QSqlDatabase::database(m_name, false);
         if (c.isOpen())
@@ -250,32 +321,72 @@ QSqlDatabase ClubDb::connection() const
     return QSqlDatabase::database(m_name, false);
 }
 
-QSqlQuery ClubDb::run(const QString &sql, const QVariantList &binds)
+void ClubDb::raise(const QSqlError &error)
 {
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    bool ok;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
+    const bool lost = linkLost(engine(), error);
+    throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
+}
+
+QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
+{
+    // The statements of the club's daily work are prepared once and used again; anything else
+    // (transaction control, settings, scripts) runs as it comes.
+    const QStringView head = QStringView(sql).left(7);
+    const bool reusable = head.startsWith(u"select", Qt::CaseInsensitive) || head.startsWith(u"insert", Qt::CaseInsensitive)
+                          || head.startsWith(u"update", Qt::CaseInsensitive) || head.startsWith(u"delete", Qt::CaseInsensitive);
+    QSqlQuery *q = nullptr;
+    bool prepared = false;
+    if (reusable) {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            if (m_prepared.size() >= MaxPreparedStatements)
+                m_prepared.clear();
+            auto fresh = std::make_unique<QSqlQuery>(connection());
+            fresh->setForwardOnly(true);
+            fresh->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            if (!fresh->prepare(sql))
+                raise(fresh->lastError());
+            it = m_prepared.emplace(sql, std::move(fresh)).first;
+        }
+        q = it->second.get();
+        prepared = true;
     } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : binds)
-                q.addBindValue(boundValue(v));
-            ok = q.exec();
+        m_oneOff = std::make_unique<QSqlQuery>(connection());
+        q = m_oneOff.get();
+        q->setForwardOnly(true);
+        q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!binds.isEmpty()) {
+            if (!q->prepare(sql))
+                raise(q->lastError());
+            prepared = true;
         }
     }
-    if (!ok)
-        throw DbError(errorText(q.lastError()));
-    return q;
+    bool ok;
+    if (prepared) {
+        for (int i = 0; i < binds.size(); ++i)
+            q->bindValue(i, boundValue(binds.at(i)));
+        ok = q->exec();
+    } else {
+        ok = q->exec(sql);
+    }
+    if (!ok) {
+        const QSqlError error = q->lastError();
+        q->finish();
+        // a statement the link lost with it is prepared anew on the next connection
+        if (reusable && linkLost(engine(), error))
+            m_prepared.erase(sql);
+        raise(error);
+    }
+    return *q;
 }
 
 QList<QVariantList> ClubDb::rows(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q = run(sql, binds);
-    if (!q.isSelect())
+    QSqlQuery &q = run(sql, binds);
+    if (!q.isSelect()) {
+        q.finish();
         throw DbError(QStringLiteral("The statement returned no rows to read"));
+    }
     QList<QVariantList> result;
     const int columns = q.record().count();
     while (q.next()) {
@@ -285,8 +396,11 @@ QList<QVariantList> ClubDb::rows(const QString &sql, const QVariantList &binds)
             row.append(q.value(i));
         result.append(row);
     }
-    if (q.lastError().isValid())
-        throw DbError(errorText(q.lastError()));
+    const QSqlError error = q.lastError();
+    // a result left open would keep the embedded file's transaction from committing
+    q.finish();
+    if (error.isValid())
+        raise(error);
     return result;
 }
 
@@ -312,13 +426,16 @@ QString ClubDb::GetSqlValue(const QString &sql, const QVariantList &binds)
 
 bool ClubDb::ExecSql(const QString &sql, const QVariantList &binds)
 {
-    run(sql, binds);
+    run(sql, binds).finish();
     return true;
 }
 
 int ClubDb::execAffected(const QString &sql, const QVariantList &binds)
 {
-    return run(sql, binds).numRowsAffected();
+    QSqlQuery &q = run(sql, binds);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
 }
 
 bool ClubDb::RecordExists(const QString &sql, const QVariantList &binds)
@@ -400,8 +517,11 @@ void ClubDb::execScript(const QString &script)
 Transaction::Transaction(ClubDb &db) : m_db(db), m_level(db.m_depth)
 {
     if (m_level == 0) {
-        if (!m_db.connection().transaction())
-            throw DbError(QStringLiteral("Cannot begin a transaction: %1").arg(errorText(m_db.connection().lastError())));
+        const QString begin = m_db.m_dialect.beginTransaction();
+        if (!begin.isEmpty())
+            m_db.ExecSql(begin);
+        else if (!m_db.connection().transaction())
+            m_db.raise(m_db.connection().lastError());
     } else {
         m_db.ExecSql(m_db.m_dialect.savepoint(QStringLiteral("unit%1").arg(m_level)));
     }
@@ -421,8 +541,12 @@ void Transaction::commit()
     m_open = false;
     --m_db.m_depth;
     if (m_level == 0) {
-        if (!m_db.connection().commit())
-            throw DbError(QStringLiteral("Cannot commit: %1").arg(errorText(m_db.connection().lastError())));
+        if (!m_db.connection().commit()) {
+            const QSqlError error = m_db.connection().lastError();
+            // a commit that failed leaves the transaction open on some engines: end it
+            m_db.connection().rollback();
+            m_db.raise(error);
+        }
     } else {
         const QString release = m_db.m_dialect.releaseSavepoint(QStringLiteral("unit%1").arg(m_level));
         if (!release.isEmpty())
@@ -442,4 +566,96 @@ void Transaction::rollback() noexcept
     } catch (...) {
         // Rolling back after a lost connection fails too; the server drops the work anyway.
     }
+}
+
+void ClubDb::checkFile()
+{
+    if (engine() != Engine::SQLite)
+        return;
+    const FileIdentity now = fileIdentity(m_spec.file);
+    if (!now.exists)
+        throw DbError(QStringLiteral("The club database file %1 has been removed").arg(m_spec.file),
+                      QStringLiteral("数据库文件已不存在：%1").arg(m_spec.file), true);
+#ifdef Q_OS_UNIX
+    if (now.dev != m_fileDev || now.ino != m_fileIno)
+        throw DbError(QStringLiteral("The club database file %1 has been replaced").arg(m_spec.file),
+                      QStringLiteral("数据库文件已被替换：%1").arg(m_spec.file), true);
+#endif
+}
+
+void ClubDb::reportLost(const QString &why)
+{
+    if (m_lostReported)
+        return;
+    m_lostReported = true;
+    if (m_report)
+        m_report(QStringLiteral("数据库连接中断：") + why);
+}
+
+void ClubDb::reopen()
+{
+    m_prepared.clear();
+    m_oneOff.reset();
+    {
+        QSqlDatabase c = QSqlDatabase::database(m_name, false);
+        if (c.isOpen())
+            c.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name = nextConnectionName();
+    m_depth = 0;
+    connectNow();
+}
+
+void ClubDb::runUnit(const std::function<void()> &work)
+{
+    auto why = [](const DbError &e) { return e.forOperator().isEmpty() ? e.message() : e.forOperator(); };
+    bool reopened = false;
+    try {
+        if (m_lostReported) {
+            // Still lost: a new try at most every few seconds, so a server that is down does
+            // not hold every request up by its connect time.
+            reopened = true;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (now < m_nextReopenMs)
+                throw DbError(QStringLiteral("The club database is still out of reach"), QStringLiteral("数据库仍无法连接"), true);
+            m_nextReopenMs = now + ReopenPauseMs;
+            reopen();
+        }
+        checkFile();
+        work();
+    } catch (const DbError &e) {
+        if (!e.connectionLost() || reopened)
+            throw;
+        reportLost(why(e));
+        m_nextReopenMs = QDateTime::currentMSecsSinceEpoch() + ReopenPauseMs;
+        // the unit has been rolled back with the link; once more on a new connection
+        reopen();
+        checkFile();
+        work();
+    }
+    if (m_lostReported) {
+        m_lostReported = false;
+        if (m_report)
+            m_report(QStringLiteral("数据库连接已恢复"));
+    }
+}
+
+void ClubDb::setBusyTimeout(int ms)
+{
+    if (engine() != Engine::SQLite)
+        return;
+    const QVariant handle = connection().driver()->handle();
+    if (auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr)
+        sqlite3_busy_timeout(raw, ms);
+}
+
+ClubDb::QuickWait::QuickWait(ClubDb &db, int ms) : m_db(db)
+{
+    m_db.setBusyTimeout(ms);
+}
+
+ClubDb::QuickWait::~QuickWait()
+{
+    m_db.setBusyTimeout(BusyTimeoutMs);
 }

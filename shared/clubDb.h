@@ -7,7 +7,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 class Clock;
 
@@ -15,16 +17,20 @@ class Clock;
 class DbError : public ClubError
 {
 public:
-    explicit DbError(QString message, QString forOperator = {})
-        : ClubError(std::move(message)), m_forOperator(std::move(forOperator))
+    explicit DbError(QString message, QString forOperator = {}, bool connectionLost = false)
+        : ClubError(std::move(message)), m_forOperator(std::move(forOperator)), m_lost(connectionLost)
     {
     }
     // Why the database cannot be used, in the operator's words ("" when there is nothing to
     // say beyond the program's own message). Never the password.
     const QString &forOperator() const { return m_forOperator; }
+    // The link to the database is gone (a restarted server, a removed file): reopening it may
+    // help, repeating the statement on this connection will not.
+    bool connectionLost() const { return m_lost; }
 
 private:
     QString m_forOperator;
+    bool m_lost;
 };
 
 // What a connectstring names, with the password kept out of every text shown.
@@ -102,15 +108,60 @@ public:
     void execScript(const QString &script);
     static QStringList splitScript(const QString &script);
 
+    // Runs one unit of a program's work against the database. A club's database server gets
+    // restarted and an embedded file can be removed under a running program: when the link
+    // turns out lost, the connection is opened anew and the unit runs once more. What the unit
+    // raises otherwise reaches the caller. The loss and the recovery are reported once each.
+    void runUnit(const std::function<void()> &work);
+    // Where the loss and the recovery are reported (the program's log).
+    void setReporter(std::function<void(const QString &)> report) { m_report = std::move(report); }
+
+    // True between a lost link and its recovery.
+    bool isLost() const { return m_lostReported; }
+
+    // Opens the connection anew (statements prepared on the old one are dropped). Raises when
+    // the database cannot be reached.
+    void reopen();
+
+    // While it lives, a statement that finds the embedded file locked by another program gives
+    // up after `ms` instead of the usual busy wait (for work that must not hold up the boards).
+    class QuickWait
+    {
+    public:
+        QuickWait(ClubDb &db, int ms);
+        ~QuickWait();
+        QuickWait(const QuickWait &) = delete;
+        QuickWait &operator=(const QuickWait &) = delete;
+
+    private:
+        ClubDb &m_db;
+    };
+
 private:
     friend class Transaction;
-    ClubDb(ConnectionSpec spec, QString connectionName);
-    QSqlQuery run(const QString &sql, const QVariantList &binds);
+    ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock);
+    void connectNow();
+    QSqlQuery &run(const QString &sql, const QVariantList &binds);
+    [[noreturn]] void raise(const QSqlError &error);
+    // Raises a lost link when the embedded file this connection opened is no longer the one
+    // its path names.
+    void checkFile();
+    void setBusyTimeout(int ms);
+    void reportLost(const QString &why);
 
     ConnectionSpec m_spec;
     QString m_name;
     Dialect m_dialect;
+    const Clock &m_clock;
     int m_depth = 0;
+    // Statements prepared once per connection and used again, by their text.
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+    std::unique_ptr<QSqlQuery> m_oneOff;
+    std::function<void(const QString &)> m_report;
+    bool m_lostReported = false;
+    qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
+    // the embedded file as opened: device and inode
+    quint64 m_fileDev = 0, m_fileIno = 0;
 };
 
 // One unit of work: everything between construction and commit() stands or falls together.

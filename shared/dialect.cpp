@@ -112,3 +112,41 @@ QVariant Dialect::dateTimeValue(const QDateTime &t) const
         return timetext::format(t);
     return t;
 }
+
+QString Dialect::beginTransaction() const
+{
+    // A deferred transaction on the shared file reads first; when another program commits in
+    // between, its first write fails at once instead of waiting out the busy time-out.
+    if (m_engine == Engine::SQLite)
+        return QStringLiteral("begin immediate");
+    return {};
+}
+
+QString Dialect::minuteStartBefore(int minutes) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        // date-times are "yyyy-MM-dd HH:mm:ss" texts, which compare in time order
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:00', getdate(), '-%1 minutes')").arg(minutes);
+    case Engine::MariaDB:
+        return QStringLiteral("(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval %1 minute)").arg(minutes);
+    case Engine::SqlServer:
+        return QStringLiteral("dateadd(mi, datediff(mi, 0, getdate()) - %1, 0)").arg(minutes);
+    }
+    return {};
+}
+
+QString Dialect::exactText(const QString &expr) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        // rtrim counts case and, like the other engines, ignores trailing blanks
+        return expr + QStringLiteral(" collate rtrim");
+    case Engine::MariaDB:
+        // the default collation ignores case; the binary one keeps ignoring trailing blanks
+        return expr + QStringLiteral(" collate utf8mb4_bin");
+    case Engine::SqlServer:
+        return expr + QStringLiteral(" collate Chinese_PRC_CS_AS");
+    }
+    return {};
+}

@@ -43,6 +43,17 @@ public:
     // the procedure's statements itself.
     QString callProcedure(const QString &name) const;
 
+    // The statement that begins a unit of work; empty where the driver's own begin is right.
+    QString beginTransaction() const;
+
+    // The start of the minute `minutes` before the server's current minute: rows of "this or
+    // the last minute" are those at or after it. A constant of the statement, so an index on
+    // the time column serves the condition.
+    QString minuteStartBefore(int minutes) const;
+
+    // A text column compared exactly: letter case counts (card passwords).
+    QString exactText(const QString &expr) const;
+
     // Savepoints for nested transaction scopes.
     QString savepoint(const QString &name) const;
     QString releaseSavepoint(const QString &name) const; // empty where the engine has none

@@ -20,7 +20,7 @@ private slots:
     void failingHandlerAnswersItsErrorAndLeavesNoRow();
     void logLimit_data();
     void logLimit();
-    void journalFailureAfterTheSend();
+    void refusedJournalFailsTheRequest();
     void oversizedDatagramIsNotSeen();
 };
 
@@ -151,10 +151,18 @@ void TestDatagramRoad::unansweredCodes()
 void TestDatagramRoad::failingHandlerAnswersItsErrorAndLeavesNoRow()
 {
     HubFixture f;
+    // the seat call's second write is refused: its first must go too
+    if (f.t.engine() == Engine::MariaDB)
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_room before update on zy_room for each row "
+                                        "signal sqlstate '45000' set message_text = 'room refused'"));
+    else
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_room before update on zy_room "
+                                        "begin select raise(abort, 'room refused'); end"));
     QString body;
-    boardprotocol::BuildReply(QStringLiteral("f0"), {}, {}, {}, QStringLiteral("２１号错误"), body);
-    QCOMPARE(f.request("601#3#21#0#1000000801#11#"), boardprotocol::replyFrame("601#3#21#0#", body));
+    boardprotocol::BuildReply(QStringLiteral("f0"), {}, {}, {}, QStringLiteral("２０号错误"), body);
+    QCOMPARE(f.request("601#3#20#0#2#"), boardprotocol::replyFrame("601#3#20#0#", body));
     QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 1);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 0);
 
     // a request's rows stand or fall together
     const QString count = QStringLiteral("select fid from zy_yycmd");
@@ -196,7 +204,7 @@ void TestDatagramRoad::logLimit()
     QCOMPARE(f.log.lineCount(), lines);
 }
 
-void TestDatagramRoad::journalFailureAfterTheSend()
+void TestDatagramRoad::refusedJournalFailsTheRequest()
 {
     HubFixture f;
     if (f.t.engine() == Engine::MariaDB)
@@ -206,15 +214,17 @@ void TestDatagramRoad::journalFailureAfterTheSend()
         f.t.db().ExecSql(QStringLiteral("create trigger refuse_journal before insert on zy_cmdata when new.fstate = '发送成功' "
                                         "begin select raise(abort, 'journal refused'); end"));
     f.log.clear();
+    // The journal row is part of the request's unit: without it nothing is done, and the
+    // board hears that its request failed.
     const QByteArray reply = f.request("601#3#12#0#");
-    QCOMPARE(reply, code12Reply("601#3#12#0#")); // the board is answered all the same
+    QCOMPARE(shown(reply), QStringLiteral("f0# １２号错误"));
     QCOMPARE(f.log.lines.size(), 2);
     QVERIFY(f.log.lines.at(1).endsWith(QStringLiteral("-----发送失败-----") + timetext::format(f.t.clock().now())));
     QVERIFY(f.log.lines.at(1).contains(gbk::decode(reply)));
     QCOMPARE(f.journalRows(QStringLiteral("发送失败")), 1);
     // a failure row never answers a repeat: the request is carried out again
     f.t.db().ExecSql(QStringLiteral("drop trigger refuse_journal"));
-    QCOMPARE(f.request("601#3#12#0#"), reply);
+    QCOMPARE(f.request("601#3#12#0#"), code12Reply("601#3#12#0#"));
     QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 1);
 }
 

@@ -46,6 +46,15 @@ void TestDialect::forms_data()
         {S, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
         {M, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
         {Q, "savepoint", "save transaction unit1||rollback transaction unit1"},
+        {S, "begin", "begin immediate"},
+        {M, "begin", ""},
+        {Q, "begin", ""},
+        {S, "minuteStart", "strftime('%Y-%m-%d %H:%M:00', getdate(), '-1 minutes')"},
+        {M, "minuteStart", "(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval 1 minute)"},
+        {Q, "minuteStart", "dateadd(mi, datediff(mi, 0, getdate()) - 1, 0)"},
+        {S, "exact", "fpwd collate rtrim"},
+        {M, "exact", "fpwd collate utf8mb4_bin"},
+        {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -74,6 +83,12 @@ void TestDialect::forms()
     else if (construct == QLatin1String("savepoint"))
         sql = d.savepoint(QStringLiteral("unit1")) + QLatin1Char('|') + d.releaseSavepoint(QStringLiteral("unit1"))
               + QLatin1Char('|') + d.rollbackToSavepoint(QStringLiteral("unit1"));
+    else if (construct == QLatin1String("begin"))
+        sql = d.beginTransaction();
+    else if (construct == QLatin1String("minuteStart"))
+        sql = d.minuteStartBefore(1);
+    else if (construct == QLatin1String("exact"))
+        sql = d.exactText(QStringLiteral("fpwd"));
     QCOMPARE(sql, expected);
 }
 

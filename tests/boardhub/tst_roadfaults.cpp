@@ -1,0 +1,150 @@
+#include "clubSchema.h"
+#include "hubFixture.h"
+#include "privateMariaDb.h"
+#include "timeText.h"
+
+#include <QFile>
+#include <QProcess>
+
+// The board road under the faults a club meets: another program writing the embedded file, the
+// file removed under the collector, a database server restarted.
+class TestRoadFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void seatCallsWhileAnotherProgramWrites();
+    void removedFileIsNoticed();
+    void serverRestartIsSurvived();
+};
+
+namespace {
+
+QString seatCallText(const QByteArray &reply)
+{
+    return shown(reply);
+}
+
+bool hasLine(const QStringList &lines, const QString &part)
+{
+    for (const QString &l : lines)
+        if (l.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestRoadFaults::seatCallsWhileAnotherProgramWrites()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    HubFixture f;
+    QProcess writer;
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../shared/club_sqlite_writer"),
+                 {f.t.connectString(), QStringLiteral("bar"), QStringLiteral("100000"), QStringLiteral("2")});
+    QVERIFY(writer.waitForStarted());
+    QTest::qWait(100); // the writer is under way
+    const int calls = 60;
+    for (int i = 0; i < calls; ++i) {
+        f.setTime(f.t.clock().now().addSecs(120)); // each call is a new one for the bar
+        QCOMPARE(seatCallText(f.request("601#3#20#0#2#")), QStringLiteral("f1# 呼叫服务成功"));
+    }
+    writer.kill();
+    writer.waitForFinished();
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), calls);
+    QVERIFY(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_yycmd")) > 0);
+}
+
+void TestRoadFaults::removedFileIsNoticed()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    HubFixture f;
+    const QString file = f.hub->db().spec().file;
+    QCOMPARE(seatCallText(f.request("601#3#20#0#2#")), QStringLiteral("f1# 呼叫服务成功"));
+    // a copy to put back later, taken while nothing is in the write-ahead log
+    f.t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    QVERIFY(QFile::copy(file, file + QStringLiteral(".saved")));
+
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    f.setTime(f.t.clock().now().addSecs(120));
+    // the board hears that its call failed; nothing is written anywhere
+    QCOMPARE(seatCallText(f.request("601#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QCOMPARE(seatCallText(f.request("601#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY2(hasLine(f.log.lines, QStringLiteral("数据库文件已不存在")), qPrintable(f.log.lines.join(QLatin1Char('\n'))));
+
+    // the file is back: the collector opens it again
+    QVERIFY(QFile::rename(file + QStringLiteral(".saved"), file));
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    QCOMPARE(seatCallText(f.request("601#3#20#0#2#")), QStringLiteral("f1# 呼叫服务成功"));
+    QVERIFY(hasLine(f.log.lines, QStringLiteral("数据库连接已恢复")));
+    auto reopened = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock());
+    QCOMPARE(reopened->GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
+}
+
+void TestRoadFaults::serverRestartIsSurvived()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    PrivateMariaDb server;
+    QString why;
+    if (!server.start(&why))
+        QSKIP(qPrintable(why));
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    {
+        auto admin = ClubDb::open(server.connectString(), {}, clock, QStringLiteral("MariaDB"));
+        admin->ExecSql(QStringLiteral("create database club character set utf8mb4 collate utf8mb4_general_ci"));
+        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+        clubschema::load(*db, true);
+    }
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), server.connectString(QStringLiteral("club")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+    QUdpSocket board;
+    QVERIFY(board.bind(QHostAddress::LocalHost, 0));
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = 0;
+    ports.boardPort = board.localPort();
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    Collector hub(clock, prompter, log, ports);
+    QVERIFY(hub.FormCreate(ini));
+    auto request = [&](const QByteArray &datagram) {
+        QUdpSocket sender;
+        sender.bind(QHostAddress::LocalHost, 0);
+        QSignalSpy handled(&hub, &Collector::datagramHandled);
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, hub.boundPort());
+        if (!handled.wait(30000))
+            return QStringLiteral("(not handled)");
+        if (!board.hasPendingDatagrams())
+            board.waitForReadyRead(500);
+        QByteArray data(static_cast<int>(board.pendingDatagramSize()), '\0');
+        board.readDatagram(data.data(), data.size());
+        return seatCallText(data);
+    };
+
+    QCOMPARE(request("601#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+    server.stop();
+    // while the server is down every board hears its error reply
+    QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+    QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+    QVERIFY2(hasLine(log.lines, QStringLiteral("数据库连接中断")), qPrintable(log.lines.join(QLatin1Char('\n'))));
+
+    QVERIFY2(server.start(&why), qPrintable(why));
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+    QVERIFY(hasLine(log.lines, QStringLiteral("数据库连接已恢复")));
+    int lost = 0;
+    for (const QString &l : std::as_const(log.lines))
+        lost += l.contains(QStringLiteral("数据库连接中断")) ? 1 : 0;
+    QCOMPARE(lost, 1); // reported once, not per request
+    auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+    QCOMPARE(db->GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
+}
+
+QTEST_GUILESS_MAIN(TestRoadFaults)
+#include "tst_roadfaults.moc"

@@ -1,0 +1,93 @@
+#include "privateMariaDb.h"
+
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QThread>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+QString currentUser()
+{
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
+}
+} // namespace
+
+PrivateMariaDb::PrivateMariaDb() = default;
+
+PrivateMariaDb::~PrivateMariaDb()
+{
+    stop();
+}
+
+bool PrivateMariaDb::start(QString *why)
+{
+    if (!m_installed) {
+        const QString install = QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db"));
+        if (install.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty()) {
+            *why = QStringLiteral("mariadb-install-db or mariadbd is not installed");
+            return false;
+        }
+        QProcess p;
+        p.start(install, {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+                          QStringLiteral("--user=") + currentUser(),
+                          QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            *why = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            return false;
+        }
+        m_installed = true;
+    }
+    return launch(why);
+}
+
+bool PrivateMariaDb::launch(QString *why)
+{
+    const QString socket = m_dir.filePath(QStringLiteral("sock"));
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(QStandardPaths::findExecutable(QStringLiteral("mariadbd")),
+                   {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+                    QStringLiteral("--socket=") + socket, QStringLiteral("--pid-file=") + m_dir.filePath(QStringLiteral("pid")),
+                    QStringLiteral("--skip-networking"), QStringLiteral("--user=") + currentUser(),
+                    QStringLiteral("--log-error=") + m_dir.filePath(QStringLiteral("error.log")),
+                    QStringLiteral("--character-set-server=utf8mb4"), QStringLiteral("--collation-server=utf8mb4_general_ci"),
+                    QStringLiteral("--innodb-buffer-pool-size=32M")});
+    if (!m_server.waitForStarted(10000)) {
+        *why = QStringLiteral("mariadbd did not start");
+        return false;
+    }
+    // ready once the socket takes connections
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QProcess ping;
+        ping.start(QStringLiteral("mariadb-admin"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket,
+                                                     QStringLiteral("-uroot"), QStringLiteral("ping")});
+        if (ping.waitForFinished(5000) && ping.exitCode() == 0)
+            return true;
+        if (m_server.state() != QProcess::Running)
+            break;
+        QThread::msleep(100);
+    }
+    *why = QStringLiteral("mariadbd did not answer");
+    return false;
+}
+
+void PrivateMariaDb::stop()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(30000)) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+QString PrivateMariaDb::connectString(const QString &database) const
+{
+    QString s = QStringLiteral("Provider=MariaDB;Socket=%1;User ID=root").arg(m_dir.filePath(QStringLiteral("sock")));
+    if (!database.isEmpty())
+        s += QStringLiteral(";Database=") + database;
+    return s;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A MariaDB server of a test's own, on a socket in a temporary folder, that the test may stop
+// and start again under a running program (the shared test server must stay up for the other
+// tests).
+class PrivateMariaDb
+{
+public:
+    PrivateMariaDb();
+    ~PrivateMariaDb();
+
+    // False, with the reason, when the server cannot be set up here.
+    bool start(QString *why);
+    void stop();
+    bool isRunning() const { return m_server.state() == QProcess::Running; }
+
+    // A connectstring for `database` on this server (as root, no password).
+    QString connectString(const QString &database = {}) const;
+
+private:
+    bool launch(QString *why);
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    bool m_installed = false;
+};
