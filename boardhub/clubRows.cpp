@@ -1,6 +1,7 @@
 #include "clubRows.h"
 
 #include "clubDb.h"
+#include "hubTexts.h"
 
 namespace clubrows {
 
@@ -18,8 +19,26 @@ void insertRow(ClubDb &db, const char *table, const Columns &columns)
                values);
 }
 
+namespace {
+// Prices, quantities and amounts are decimal(12,2): ten digits before the point. A value past
+// that is refused the same way on every engine (the embedded file would store it as it came).
+void checkFits(const QString &value, const char *column)
+{
+    if (value.isEmpty())
+        return;
+    constexpr double Limit = 1e10;
+    const double v = hubtexts::parseDecimal(value);
+    if (!(v < Limit && v > -Limit))
+        throw ClubError(QStringLiteral("%1 does not fit %2").arg(value, QLatin1String(column)));
+}
+} // namespace
+
 void insertBillLine(ClubDb &db, const BillLine &l)
 {
+    checkFits(l.fjg, "fjg");
+    checkFits(l.fcount, "fcount");
+    checkFits(l.fxfje, "fxfje");
+    checkFits(l.ftotal, "ftotal");
     db.ExecSql(QStringLiteral("insert into zy_xfclient(fxfdid,froomname,fdatetime,fedatetime,fygid,fygname,fspid,fspname,"
                               "fjg,fcount,fxfje,ftotal,fld,fddtime,fxdid,ftxygid,fsdstate,fsex,fnote,fstate) "
                               "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkoutGuard.h"
 #include "hubSettings.h"
 #include "waitingCheckouts.h"
 
@@ -55,6 +56,7 @@ public:
     HubSettings settings;
     QString iniPath; // the collector's connect.ini, which the shift swap and the settings write
     WaitingCheckouts waitingCheckouts;
+    CheckoutGuard checkoutGuard;
 
 private:
     std::unique_ptr<ClubDb> m_db;

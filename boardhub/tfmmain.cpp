@@ -205,7 +205,11 @@ void Tfmmain::Button6Click()
 void Tfmmain::N1Click()
 {
     m_hiddenByButton = false;
-    showNormal();
+    // back as it was: the collector usually runs maximised
+    if (m_restoreMaximized)
+        showMaximized();
+    else
+        showNormal();
     raise();
     activateWindow();
 }
@@ -244,6 +248,8 @@ void Tfmmain::closeEvent(QCloseEvent *event)
 void Tfmmain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        m_restoreMaximized = isMaximized();
     // Minimized, the collector lives on in the tray; without a tray it stays on the task bar.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
         QTimer::singleShot(0, this, [this] { hide(); });

@@ -66,5 +66,6 @@ private:
     std::unique_ptr<Collector> m_hub;
     QList<QWidget *> m_networkControls;
     bool m_hiddenByButton = false;
+    bool m_restoreMaximized = false; // the state "打开主界面" brings the window back in
     bool m_ending = false;
 };

@@ -35,9 +35,9 @@ void ClubHandlers::SeatServiceCall(const QString &seat, const QString &boardCode
     }
     // While the room has a request from this or the last minute, the bar already knows.
     const bool recent = db().RecordExists(
-        QStringLiteral("select fid from zy_jshuiyy where fstate=? and froomname=? and ")
-            + db().dialect().minutesBetween(QStringLiteral("fdatetime"), db().dialect().now()) + QStringLiteral("<=1"),
-        {Waiting, room});
+        QStringLiteral("select fid from zy_jshuiyy where froomname=? and fstate=? and fdatetime>=")
+            + db().dialect().minuteStartBefore(1),
+        {room, Waiting});
     if (!recent) {
         queueBarRequest(room, QString(), QString(), QString(),
                         room + QStringLiteral("号房，第") + seat + QStringLiteral("号座位需要服务"));
@@ -75,14 +75,19 @@ void ClubHandlers::ServiceCall(const QString &card, const QString &field2, const
         QString price = db().GetSqlValue(QStringLiteral("select fjg from zy_sp where fspid=? order by fid"), {id});
         if (price.isEmpty())
             price = db().GetSqlValue(QStringLiteral("select fjg from zy_spxf where fspid=? order by fid"), {id});
+        // A call for an item without a price books it on the bill at 0, so the room's consumption
+        // shows it; its quantity follows the rule of every order: a whole number above 0.
+        const QString fhjxd = db().GetSqlValue(QStringLiteral("select fhjxd from zy_dm"));
+        const bool zeroPriceLine = fhjxd == QStringLiteral("是") && hubtexts::parseDecimal(price) == 0;
+        if (zeroPriceLine && hubtexts::parseWhole(quantity) <= 0) {
+            body = reply("f2", QStringLiteral("下单数量不能为零"));
+            return;
+        }
         queueBarRequest(room, staff, name, quantity, room + QStringLiteral("号房需要") + name + QStringLiteral("服务"));
         if (!checks.calledItem(id).isEmpty())
             db().ExecSql(QStringLiteral("insert into zy_jsyy (froomname,fygid,fspname,ftext,fdatetime,fstate) values(?,?,?,?,?,?)"),
                          {room, QString(), name, QString(room + QStringLiteral("房需要") + name + QStringLiteral("服务")), nowValue(), Waiting});
-        const QString fhjxd = db().GetSqlValue(QStringLiteral("select fhjxd from zy_dm"));
-        if (fhjxd == QStringLiteral("是") && hubtexts::parseDecimal(price) == 0) {
-            // the count column holds numbers: a quantity that is none fails the call on every engine
-            hubtexts::parseDecimal(quantity);
+        if (zeroPriceLine) {
             clubrows::BillLine line;
             line.fxfdid = bill;
             line.froomname = room;

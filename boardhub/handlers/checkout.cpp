@@ -119,6 +119,9 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const QString phone = field2;
         if (d.GetSqlValue(QStringLiteral("select fphone from zy_hyxx where fphone=? order by fid"), {phone}).isEmpty())
             return answer(body, "f2", QStringLiteral("会员不存在请退出"));
+        // a bill's codes go out only so often: the refusal reads like a wrong code to the board
+        if (!m_hub.checkoutGuard.takeCodeRequest(bill, now))
+            return answer(body, "f2", WrongCode);
         const QString total = totalOf(d, bill);
         const QString code = WaitingCheckouts::drawCode();
         const QString message = QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：") + code;
@@ -156,12 +159,23 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         if (cardId.isEmpty()
             || d.GetSqlValue(QStringLiteral("select fhyid from zy_hyxx where fcardid=? order by fid"), {cardId}).isEmpty())
             return answer(body, "f2", QStringLiteral("会员卡不存在，操作失败"));
+        // a card whose password was wrong too often is refused for a while, right or wrong
+        const QString wrongPassword = QStringLiteral("会员卡密码不正确，操作失败");
+        CheckoutGuard &guard = m_hub.checkoutGuard;
+        if (guard.cardLocked(cardId, now))
+            return answer(body, "f2", wrongPassword);
+        // the password counts letter for letter on every engine
         const QString memberCard =
             password.isEmpty() ? QString()
-                               : d.GetSqlValue(QStringLiteral("select fhyid from zy_hyxx where fcardid=? and fpwd=? order by fid"),
+                               : d.GetSqlValue(QStringLiteral("select fhyid from zy_hyxx where fcardid=? and ")
+                                                   + d.dialect().exactText(QStringLiteral("fpwd"))
+                                                   + QStringLiteral("=? order by fid"),
                                                {cardId, password});
-        if (memberCard.isEmpty())
-            return answer(body, "f2", QStringLiteral("会员卡密码不正确，操作失败"));
+        if (memberCard.isEmpty()) {
+            guard.wrongPassword(cardId, now);
+            return answer(body, "f2", wrongPassword);
+        }
+        guard.rightPassword(cardId);
         const QString refusal = shortOfMoney(memberCard, balanceOf(d, memberCard), totalOf(d, bill));
         if (!refusal.isEmpty())
             return answer(body, "f2", refusal);

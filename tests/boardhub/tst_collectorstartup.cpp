@@ -156,7 +156,7 @@ void TestCollectorStartup::windowHideShowAndEnd()
     ports.listenPort = 0;
     Tfmmain w(t.clock(), ports, &prompter);
     QVERIFY(w.FormCreate(IniFile(iniPath)));
-    w.show();
+    w.showMaximized();
     QCOMPARE(w.windowTitle(), QStringLiteral("房态版数据采集"));
     QCOMPARE(w.Button3->text(), QStringLiteral("开始采集"));
     QTRY_COMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
@@ -173,6 +173,7 @@ void TestCollectorStartup::windowHideShowAndEnd()
     QVERIFY(w.hub().collecting());
     w.N1->trigger();
     QVERIFY(w.isVisible());
+    QVERIFY(w.isMaximized()); // back as it was, not shrunk to a normal window
 
     QSignalSpy ending(&w, &Tfmmain::ending);
     prompter.answers = {Prompter::Answer::Cancel};

@@ -30,6 +30,9 @@ private slots:
     void passwordCheckout();
     void passwordKeptFromLogAndJournal();
     void failingCodeRequestLeavesNoRow();
+    void passwordGuessingIsStopped();
+    void passwordCaseCounts();
+    void codesAreRationed();
 };
 
 namespace {
@@ -407,6 +410,60 @@ void TestMemberCheckout::failingCodeRequestLeavesNoRow()
     QCOMPARE(checkouts(f.t).size(), 1);
     QCOMPARE(waitingCode(f.t), code);
     QCOMPARE(shown(f.request(codeEntry(Phone, code, QStringLiteral("1")))), Accepted);
+}
+
+void TestMemberCheckout::passwordGuessingIsStopped()
+{
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    const QString wrong = QStringLiteral("f2# 会员卡密码不正确，操作失败");
+    for (int i = 0; i < 5; ++i) {
+        f.setTime(Ten.addSecs(i * 60)); // a new minute: not a repeat of the same datagram
+        QCOMPARE(shown(f.request(passwordEntry("9000000001", QStringLiteral("00000%1").arg(i)))), wrong);
+    }
+    // the card is refused for ten minutes, even with its right password
+    f.setTime(Ten.addSecs(5 * 60));
+    QCOMPARE(shown(f.request(passwordEntry("9000000001", "111111"))), wrong);
+    // other cards are not held up
+    f.t.db().ExecSql(QStringLiteral("update zy_hyxx set fye = ? where fhyid = ?"), {120, QStringLiteral("880003")});
+    QCOMPARE(shown(f.request(passwordEntry("9000000003", "333333"))), QStringLiteral("f1# 结账请求已发送"));
+    f.setTime(Ten.addSecs(4 * 60 + 10 * 60 + 1));
+    QCOMPARE(shown(f.request(passwordEntry("9000000001", "111111"))), QStringLiteral("f1# 结账请求已发送"));
+    QCOMPARE(count(f.t, "zy_zzjz"), 2);
+}
+
+void TestMemberCheckout::passwordCaseCounts()
+{
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    f.t.db().ExecSql(QStringLiteral("update zy_hyxx set fpwd = ? where fhyid = ?"), {QStringLiteral("AbCdEf"), QStringLiteral("880001")});
+    QCOMPARE(shown(f.request(passwordEntry("9000000001", "abcdef"))), QStringLiteral("f2# 会员卡密码不正确，操作失败"));
+    QCOMPARE(count(f.t, "zy_zzjz"), 0);
+    QCOMPARE(shown(f.request(passwordEntry("9000000001", "AbCdEf"))), QStringLiteral("f1# 结账请求已发送"));
+}
+
+void TestMemberCheckout::codesAreRationed()
+{
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    // each request from another card, so that none is a board's repeat of an earlier one
+    const QStringList cards{"1000000801", "1000000802", "1000000011", "1000000021", "1000000012", "1000000022", "1000000013"};
+    auto ask = [&](int card, int secs) {
+        f.setTime(Ten.addSecs(secs));
+        return shown(f.request(codeRequest(Phone, cards.at(card))));
+    };
+    const QString sent = QStringLiteral("f1# 验证码已发送");
+    QCOMPARE(ask(0, 0), sent);
+    QCOMPARE(ask(1, 30), WrongCode); // a bill gets no second code within the minute
+    // once a minute, five in ten minutes
+    for (int i = 1; i < 5; ++i)
+        QCOMPARE(ask(i + 1, i * 60), sent);
+    QCOMPARE(ask(6, 5 * 60), WrongCode);
+    QCOMPARE(count(f.t, "sms_mess"), 5);
+    QCOMPARE(ask(0, 10 * 60), sent);
 }
 
 QTEST_GUILESS_MAIN(TestMemberCheckout)

@@ -111,6 +111,15 @@ void TestOrders::serviceCalls_data()
                                                                   << "" << "";
     QTest::newRow("tea cup with every key empty names nobody") << QByteArray("601#3#05#2#1000000801####") << true
                                                                << QStringLiteral("f2# 未查询到会员茶杯") << QStringList() << "" << "";
+    // the zero line's quantity follows the rule of every order; nothing is queued without it
+    QTest::newRow("free goods, quantity not whole") << QByteArray("601#3#05#0#1000000801#1.5#105#") << true
+                                                   << QStringLiteral("f0# ０５号错误") << QStringList() << "" << "";
+    QTest::newRow("free goods, negative quantity") << QByteArray("601#3#05#0#1000000801#-3#105#") << true
+                                                  << QStringLiteral("f2# 下单数量不能为零") << QStringList() << "" << "";
+    QTest::newRow("free goods, zero quantity") << QByteArray("601#3#05#0#1000000801#0#105#") << true
+                                              << QStringLiteral("f2# 下单数量不能为零") << QStringList() << "" << "";
+    QTest::newRow("free goods, quantity beyond the column") << QByteArray("601#3#05#0#1000000801#10000000000#105#") << true
+                                                           << QStringLiteral("f0# ０５号错误") << QStringList() << "" << "";
     QTest::newRow("no room") << QByteArray("699#3#05#0#1000000801#2#102#") << true << QStringLiteral("f2# 房间号配置不正确") << QStringList() << "" << "";
     QTest::newRow("no open bill") << QByteArray("601#3#05#0#1000000801#2#102#") << false << QStringLiteral("f2# 未开房，下单失败") << QStringList() << "" << "";
     QTest::newRow("unknown card") << QByteArray("601#3#05#0#nosuch#2#102#") << true << QStringLiteral("f2# 工卡号不存在下单失败") << QStringList() << "" << "";
@@ -183,6 +192,11 @@ void TestOrders::orders_data()
     QTest::newRow("negative would be a credit") << QByteArray("601#1#06#0#1000000801##-3#102#") << QStringLiteral("f2# 下单数量不能为零") << QStringList();
     QTest::newRow("not a whole number") << QByteArray("601#1#06#0#1000000801##1.5#102#") << QStringLiteral("f0# ０６号错误") << QStringList();
     QTest::newRow("amount too large") << QByteArray("601#1#06#0#1000000801##9223372036854775807#102#") << QStringLiteral("f0# ０６号错误") << QStringList();
+    // the columns hold ten digits before the point, on every engine alike
+    QTest::newRow("count beyond the column") << QByteArray("601#1#06#0#1000000801##1000000000000#102#") << QStringLiteral("f0# ０６号错误") << QStringList();
+    QTest::newRow("amount beyond the column") << QByteArray("601#1#06#0#1000000801##2000000000#102#") << QStringLiteral("f0# ０６号错误") << QStringList();
+    QTest::newRow("large that fits") << QByteArray("601#1#06#0#1000000801##1000000000#102#") << QStringLiteral("f1# 下单成功")
+                                     << QStringList{"102", QStringLiteral("可乐"), "8", "1000000000", "8000000000", QStringLiteral("点单"), "801", "801"};
     QTest::newRow("technician's item is no goods") << QByteArray("601#1#06#0#1000000801##1#001#") << QStringLiteral("f2# 该项目不支持下单，下单失败") << QStringList();
     QTest::newRow("no room, no bill") << QByteArray("699#1#06#0#1000000801##1#102#") << QStringLiteral("f2# 未开房，下单失败") << QStringList();
     QTest::newRow("not listed for the service item") << QByteArray("601#1#06#0#1000000801##1#005#")
