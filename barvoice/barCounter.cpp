@@ -1,26 +1,22 @@
 #include "barCounter.h"
 
 #include "clubDb.h"
+#include "clubStartup.h"
+#include "coreLog.h"
+#include "iniFile.h"
+#include "queueStates.h"
 #include "spokenText.h"
 #include "timeText.h"
 
-#include <QDebug>
-
 namespace {
 
-const QString Unconfirmed = QStringLiteral("未确定");
-const QString Confirmed = QStringLiteral("已确定");
-const QString NotPlayed = QStringLiteral("未播放");
-const QString Played = QStringLiteral("已播放");
+using queuestate::Announced;
+using queuestate::Confirmed;
+using queuestate::Unconfirmed;
+// zy_jshuiyy.fpfstate of a new request, from the column's default: nobody has read it out yet.
+const QString NotAnnounced = QStringLiteral("未播放");
 // zy_spxf.fpf of goods the bar never announces (a tea seat charged at opening, ...).
 const QString NeverAnnounced = QStringLiteral("否");
-
-std::function<void(const QString &)> orStandardError(std::function<void(const QString &)> log)
-{
-    if (log)
-        return log;
-    return [](const QString &text) { qWarning().noquote() << QStringLiteral("barvoice:") << text; };
-}
 
 // The floor and counter of this workstation, for the goods list and the first announcement.
 void addFilters(QString &where, QVariantList &binds, const BarSettings &s)
@@ -37,11 +33,10 @@ void addFilters(QString &where, QVariantList &binds, const BarSettings &s)
 
 } // namespace
 
-BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice,
-                       std::function<void(const QString &)> log)
+BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice, CoreLog &log)
     : m_db(db),
       m_settings(std::move(settings)),
-      m_log(orStandardError(std::move(log))),
+      m_log(log),
       m_goods(RequestList::goodsColumns()),
       m_smallItems(RequestList::smallItemColumns()),
       m_allRequests(RequestList::goodsColumns()),
@@ -61,7 +56,7 @@ BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> 
     // The first unannounced request in the server's order: by number, so that every engine
     // picks the same one.
     where = QStringLiteral(" where fpfstate = ?");
-    binds = {NotPlayed};
+    binds = {NotAnnounced};
     addFilters(where, binds, m_settings);
     m_firstQuery = m_db.dialect().selectTop(1, body + where + QStringLiteral(" order by fid"), binds);
 
@@ -69,10 +64,21 @@ BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> 
     m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
     // Whatever the floor and counter: a seat call or a room change is for every bar.
     m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
-                                             {NotPlayed});
+                                             {NotAnnounced});
 }
 
 BarCounter::~BarCounter() = default;
+
+std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &clock, Prompter &prompter,
+                                              std::unique_ptr<Voice> voice, CoreLog &log)
+{
+    std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, clock, prompter, QStringLiteral("SQLOLEDB.1"));
+    if (!db)
+        return nullptr;
+    auto counter = std::make_unique<BarCounter>(*db, BarSettings::read(ini), std::move(voice), log);
+    counter->m_ownDb = std::move(db);
+    return counter;
+}
 
 void BarCounter::tick()
 {
@@ -86,9 +92,9 @@ void BarCounter::tick()
         if (m_fpf)
             announceFirstOf(m_secondQuery);
     } catch (const std::exception &e) {
-        drop("tick", QString::fromUtf8(e.what()));
+        drop(QString::fromUtf8(e.what()));
     } catch (...) {
-        drop("tick", QStringLiteral("unknown error"));
+        drop(QStringLiteral("unknown error"));
     }
 }
 
@@ -98,7 +104,7 @@ void BarCounter::cleanUp()
     // Goods never announced count as served and announced as soon as the bar sees them.
     m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ?"
                                 " where fshuiname in (select fspname from zy_spxf where fpf = ?)"),
-                 {Confirmed, Played, NeverAnnounced});
+                 {Confirmed, Announced, NeverAnnounced});
 }
 
 void BarCounter::reload(RequestList &list, const Statement &query)
@@ -121,7 +127,7 @@ void BarCounter::announceFirstOf(const Statement &query)
     // or not the voice manages; if the mark fails it is announced again at a later tick.
     m_speech.speak(SplitDigits(ftext));
     m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fpfstate = ? where fid = ?"),
-                 {Played, row.value(fidField).toLongLong()});
+                 {Announced, row.value(fidField).toLongLong()});
 }
 
 void BarCounter::confirm(qint64 fid)
@@ -129,10 +135,10 @@ void BarCounter::confirm(qint64 fid)
     m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ?"), {Confirmed, fid});
 }
 
-void BarCounter::drop(const char *what, const QString &error)
+void BarCounter::drop(const QString &error)
 {
     try {
-        m_log(QLatin1String(what) + QStringLiteral(": ") + error);
+        m_log.append(QStringLiteral("刷新请求失败：") + error);
     } catch (...) {
         // a failing log must not end the tick's caller
     }

@@ -6,10 +6,13 @@
 #include "theadvoice.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
+class Clock;
 class ClubDb;
+class CoreLog;
+class IniFile;
+class Prompter;
 class Voice;
 
 // The bar counter's side of the request queue zy_jshuiyy that boardhub fills: the three
@@ -20,9 +23,14 @@ class BarCounter
 public:
     // log gets what the bar drops without a message (an error of a tick's lists or
     // announcements, a speech failure); never a secret.
-    BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice,
-               std::function<void(const QString &)> log = {});
+    BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice, CoreLog &log);
     ~BarCounter();
+
+    // The bar's start-up: the club database that connect.ini names and the workstation's
+    // floor and counter. Null when the database cannot be opened: the bar has been shown the
+    // club's message with the reason, and the program ends.
+    static std::unique_ptr<BarCounter> start(const IniFile &ini, const Clock &clock, Prompter &prompter,
+                                             std::unique_ptr<Voice> voice, CoreLog &log);
     BarCounter(const BarCounter &) = delete;
     BarCounter &operator=(const BarCounter &) = delete;
 
@@ -53,11 +61,12 @@ private:
     void cleanUp();
     void reload(RequestList &list, const Statement &query);
     void announceFirstOf(const Statement &query);
-    void drop(const char *what, const QString &error);
+    void drop(const QString &error);
 
+    std::unique_ptr<ClubDb> m_ownDb;  // first: the database outlives everything that uses it
     ClubDb &m_db;
     const BarSettings m_settings;
-    std::function<void(const QString &)> m_log;
+    CoreLog &m_log;
     Statement m_goodsQuery;
     Statement m_firstQuery;
     Statement m_smallItemQuery;

@@ -6,7 +6,6 @@ BarSettings BarSettings::read(const IniFile &ini)
 {
     const QString section = QStringLiteral("connect");
     BarSettings s;
-    s.connectString = ini.read(section, QStringLiteral("connectstring"));
     s.flc = ini.read(section, QStringLiteral("flc"));
     s.fsb = ini.read(section, QStringLiteral("fsb"));
     return s;

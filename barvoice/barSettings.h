@@ -4,10 +4,10 @@
 
 class IniFile;
 
-// What the bar counter reads from connect.ini once at start.
+// What the bar counter reads from connect.ini once at start, beside the club database's
+// connectstring that the start-up reads.
 struct BarSettings
 {
-    QString connectString;
     // When set, the goods list and the first announcement keep to rooms of this floor
     // (zy_room.flc) ...
     QString flc;

@@ -2,6 +2,8 @@
 
 #include "spokenText.h"
 
+#include <QStringList>
+
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <pcaudiolib/audio.h>
@@ -162,7 +164,7 @@ bool EspeakVoice::say(const QString &text, QString *why)
             return false;
         }
     }
-    const QByteArray utf8 = foldFullWidthDigits(text).toUtf8();
+    const QByteArray utf8 = espeakText(text).toUtf8();
     const espeak_ng_STATUS status = espeak_ng_Synthesize(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0,
                                                          POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE,
                                                          nullptr, d.get());
@@ -183,6 +185,24 @@ bool EspeakVoice::say(const QString &text, QString *why)
     else
         *why = QStringLiteral("espeak-ng cannot speak: ") + statusText(status);
     return false;
+}
+
+QString EspeakVoice::phonemes(const QString &text, QString *why)
+{
+    if (!d->ready) {
+        *why = QStringLiteral("the voice is not ready");
+        return {};
+    }
+    const QByteArray utf8 = espeakText(text).toUtf8();
+    QStringList clauses;
+    // espeak-ng translates one clause per call and moves the pointer on; null at the end.
+    const void *rest = utf8.constData();
+    while (rest) {
+        const char *clause = espeak_TextToPhonemes(&rest, espeakCHARS_UTF8, 0);
+        if (clause && *clause)
+            clauses.append(QString::fromUtf8(clause));
+    }
+    return clauses.join(QLatin1Char(' '));
 }
 
 void EspeakVoice::interrupt()

@@ -23,6 +23,12 @@ public:
     bool say(const QString &text, QString *why) override;
     void interrupt() override;
 
+    // How espeak-ng pronounces the text as say() would speak it, in espeak-ng's phoneme names
+    // (one word of phonemes per spoken word, clauses joined by a blank): "j'i55" is one,
+    // "l'i35N" zero. For checking how the bar's texts are read without listening. Needs
+    // prepare(); "" with the reason when the voice is not ready.
+    QString phonemes(const QString &text, QString *why);
+
     // Buffer output: 16-bit mono samples of the last text said, at sampleRate() per second.
     const std::vector<short> &samples() const;
     int sampleRate() const;

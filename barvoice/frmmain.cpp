@@ -1,28 +1,24 @@
 #include "frmmain.h"
 
-#include "clubDb.h"
 #include "prompter.h"
+#include "timeText.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-void logLine(const QString &text)
-{
-    qWarning().noquote() << QStringLiteral("barvoice:") << text;
-}
 
 // Read-only, whole rows, large type so that the waiters read it from behind the counter.
 QTableView *requestGrid(const QString &name, QWidget *parent)
@@ -96,6 +92,15 @@ Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, 
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &Tfmmain::DBGrid2DblClick);
     connect(DBGrid3, &QAbstractItemView::doubleClicked, this, &Tfmmain::DBGrid3DblClick);
 
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPane1 = new QLabel(StatusBar1);
+    StatusPane1->setObjectName(QStringLiteral("StatusPane1"));
+    StatusBar1->addWidget(StatusPane1, 1);
+    setStatusBar(StatusBar1);
+    // The speech thread writes too: its lines come over queued, on the window thread.
+    connect(&m_log, &CoreLog::linesWaiting, this, &Tfmmain::drainLog);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
@@ -111,41 +116,57 @@ Tfmmain::~Tfmmain()
 
 bool Tfmmain::FormCreate()
 {
-    try {
-        const BarSettings settings = BarSettings::read(m_ini);
-        adocsql = ClubDb::open(settings.connectString, QFileInfo(m_ini.path()).absolutePath(), m_clock,
-                               QStringLiteral("SQLOLEDB.1"));
-        m_counter = std::make_unique<BarCounter>(*adocsql, settings, std::move(m_voice), logLine);
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("cannot open the club database: ") + QString::fromUtf8(e.what()));
-        m_counter.reset();
-        adocsql.reset();
-    }
-    if (!m_counter) {
-        try {
-            m_prompter.ask({QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"),
-                            Prompter::Icon::Critical, Prompter::Buttons::OkCancel});
-        } catch (...) {
-            // the program ends either way
-        }
+    m_counter = BarCounter::start(m_ini, m_clock, m_prompter, std::move(m_voice), m_log);
+    if (!m_counter)
         return false;
-    }
 
-    DBGrid1->setModel(&m_counter->goods());
-    DBGrid2->setModel(&m_counter->smallItems());
-    DBGrid3->setModel(&m_counter->allRequests());
-    const int hiddenText = m_counter->smallItems().columnOf(QStringLiteral("ftext"));
-    DBGrid2->setColumnHidden(hiddenText, true);
-    // A reload forgets the grid's columns and rows: hide the text again, and go back to the
-    // first goods request.
-    connect(&m_counter->smallItems(), &QAbstractItemModel::modelReset, this,
-            [this, hiddenText] { DBGrid2->setColumnHidden(hiddenText, true); });
-    connect(&m_counter->goods(), &QAbstractItemModel::modelReset, this, [this] {
-        if (m_counter->goods().rowCount() > 0)
-            DBGrid1->setCurrentIndex(m_counter->goods().index(0, 0));
-    });
+    const QString text = QStringLiteral("ftext");
+    showList(DBGrid1, m_counter->goods(), text, {}, true);
+    // The small-item list keeps the spoken text out of sight; what the room asks for there is
+    // the item's name.
+    showList(DBGrid2, m_counter->smallItems(), QStringLiteral("fshuiname"), text, false);
+    showList(DBGrid3, m_counter->allRequests(), text, {}, false);
     Timer1->start();
     return true;
+}
+
+// Every column as wide as what it shows and the request's text taking the rest of the line, so
+// that the waiters read the whole request from behind the counter. A reload forgets the
+// grid's columns, so they are set again after each one. The request the waiter picked stays
+// picked wherever new requests push it, so that the double-click confirms that one; only when
+// it has left the list does the goods list go back to its first row.
+void Tfmmain::showList(QTableView *grid, RequestList &list, const QString &stretchField, const QString &hiddenField,
+                       bool firstWhenGone)
+{
+    grid->setModel(&list);
+    const auto fitColumns = [grid, &list, stretchField, hiddenField] {
+        QHeaderView *header = grid->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(list.columnOf(stretchField), QHeaderView::Stretch);
+        if (!hiddenField.isEmpty())
+            grid->setColumnHidden(list.columnOf(hiddenField), true);
+    };
+    fitColumns();
+
+    struct Picked
+    {
+        qint64 fid = 0;
+        int column = 0;
+    };
+    const auto picked = std::make_shared<Picked>();
+    connect(&list, &QAbstractItemModel::modelAboutToBeReset, grid, [grid, &list, picked] {
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        picked->fid = rows.isEmpty() ? 0 : list.fidAt(rows.first().row());
+        picked->column = qMax(0, grid->currentIndex().column());
+    });
+    connect(&list, &QAbstractItemModel::modelReset, grid, [grid, &list, picked, fitColumns, firstWhenGone] {
+        fitColumns();
+        int row = picked->fid == 0 ? -1 : list.rowOf(picked->fid);
+        if (row < 0 && firstWhenGone)
+            row = 0;
+        if (row >= 0 && row < list.rowCount())
+            grid->setCurrentIndex(list.index(row, picked->column));
+    });
 }
 
 void Tfmmain::Timer1Timer()
@@ -205,8 +226,8 @@ void Tfmmain::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-// The request under the waiter's double-click, not the grid's current row: the lists are
-// reloaded every three seconds and the current row goes back to the first.
+// The request under the waiter's double-click, by its number: a reload may have moved the
+// rows since the grid was drawn.
 void Tfmmain::confirmRow(RequestList &list, const QModelIndex &index)
 {
     if (!index.isValid())
@@ -226,8 +247,15 @@ void Tfmmain::confirmRow(RequestList &list, const QModelIndex &index)
 void Tfmmain::showError(const QString &text)
 {
     try {
-        m_prompter.showError(text, logLine);
+        m_prompter.showError(text, [this](const QString &more) { m_log.append(more); });
     } catch (...) {
-        logLine(text);
+        m_log.append(text);
     }
+}
+
+void Tfmmain::drainLog()
+{
+    const CoreLog::Batch batch = m_log.take();
+    if (!batch.lines.isEmpty())
+        StatusPane1->setText(timetext::formatTime(m_clock.now().time()) + QLatin1Char(' ') + batch.lines.last());
 }

@@ -2,22 +2,25 @@
 
 #include "barCounter.h"
 #include "clock.h"
+#include "coreLog.h"
 #include "iniFile.h"
 
 #include <QMainWindow>
 #include <memory>
 
-class ClubDb;
 class Prompter;
 class QAction;
 class QGroupBox;
+class QLabel;
 class QMenu;
 class QSplitter;
+class QStatusBar;
 class QTableView;
 class QTimer;
 
 // The bar counter's window "水吧台语音": the goods requests of this floor and counter, the
-// small-item requests and, on demand, all requests. Its handlers forward to BarCounter.
+// small-item requests and, on demand, all requests. Its handlers forward to BarCounter; what
+// the bar drops without a message (a failed refresh, no sound) shows in its status bar.
 class Tfmmain : public QMainWindow
 {
     Q_OBJECT
@@ -25,8 +28,8 @@ public:
     Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent = nullptr);
     ~Tfmmain() override;
 
-    // Start-up: reads connect.ini and opens the club database. False, after telling the
-    // user, when the program has to end.
+    // Start-up (BarCounter::start), then the lists on the grids and the timer. False, after
+    // telling the bar, when the program has to end.
     bool FormCreate();
 
     BarCounter *counter() { return m_counter.get(); }
@@ -42,6 +45,8 @@ public:
     QMenu *PopupMenu1;
     QAction *N1;
     QAction *N2;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPane1;  // the latest line of the bar's log
 
 public slots:
     void Timer1Timer();
@@ -55,13 +60,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showList(QTableView *grid, RequestList &list, const QString &stretchField, const QString &hiddenField,
+                  bool firstWhenGone);
     void confirmRow(RequestList &list, const QModelIndex &index);
     void showError(const QString &text);
+    void drainLog();
 
     Prompter &m_prompter;
     const IniFile m_ini;
     std::unique_ptr<Voice> m_voice;  // until FormCreate hands it to the counter
     SystemClock m_clock;
-    std::unique_ptr<ClubDb> adocsql;
-    std::unique_ptr<BarCounter> m_counter;  // after adocsql: gone before the connection
+    CoreLog m_log;
+    std::unique_ptr<BarCounter> m_counter;  // after m_log: its speech thread writes to the log
 };

@@ -62,6 +62,15 @@ qint64 RequestList::fidAt(int row) const
     return m_rows.at(row).value(0).toLongLong();
 }
 
+int RequestList::rowOf(qint64 fid) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).value(0).toLongLong() == fid)
+            return row;
+    }
+    return -1;
+}
+
 QString RequestList::textAt(int row, const QString &field) const
 {
     const auto i = fields().indexOf(field);

@@ -32,6 +32,8 @@ public:
     void setRows(QList<QVariantList> rows);
 
     qint64 fidAt(int row) const;
+    // The row that shows the request numbered fid, -1 when the list does not hold it.
+    int rowOf(qint64 fid) const;
     // The value of a field of zy_jshuiyy on a row, as the grid shows it.
     QString textAt(int row, const QString &field) const;
     // The grid column that shows a field, -1 when none does.

@@ -28,3 +28,8 @@ QString foldFullWidthDigits(const QString &text)
     }
     return folded;
 }
+
+QString espeakText(const QString &sptext)
+{
+    return SplitDigits(foldFullWidthDigits(sptext));
+}

@@ -1,5 +1,7 @@
 #include "theadvoice.h"
 
+#include "coreLog.h"
+
 namespace {
 
 // Sets the speech-idle flag when a text is done, however it ended.
@@ -17,9 +19,8 @@ private:
 
 } // namespace
 
-Tvoicespeak::Tvoicespeak(std::unique_ptr<Voice> voice, std::atomic<bool> &fpf,
-                         std::function<void(const QString &)> log)
-    : m_voice(std::move(voice)), m_fpf(fpf), m_log(std::move(log)), m_thread([this] { Execute(); })
+Tvoicespeak::Tvoicespeak(std::unique_ptr<Voice> voice, std::atomic<bool> &fpf, CoreLog &log)
+    : m_voice(std::move(voice)), m_fpf(fpf), m_log(log), m_thread([this] { Execute(); })
 {
 }
 
@@ -101,7 +102,7 @@ void Tvoicespeak::speakTwice(const QString &sptext)
                 return;
             }
         }
-        m_lastFailure.clear();
+        noteSpoken();
     } catch (const std::exception &e) {
         note(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -114,10 +115,20 @@ void Tvoicespeak::note(const QString &failure)
     if (failure == m_lastFailure)
         return;
     m_lastFailure = failure;
-    if (!m_log)
-        return;
     try {
-        m_log(QStringLiteral("speech failed: ") + failure);
+        m_log.append(QStringLiteral("语音播报失败：") + failure);
+    } catch (...) {
+        // nothing more can be done with a log that fails
+    }
+}
+
+void Tvoicespeak::noteSpoken()
+{
+    if (m_lastFailure.isEmpty())
+        return;
+    m_lastFailure.clear();
+    try {
+        m_log.append(QStringLiteral("语音播报恢复正常"));
     } catch (...) {
         // nothing more can be done with a log that fails
     }

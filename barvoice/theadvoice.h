@@ -7,10 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+class CoreLog;
 
 // The bar's speech thread. It owns the voice, so that the speech engine has one user, and
 // speaks the texts handed to it one after another: each twice, back to back. The window
@@ -23,9 +24,9 @@ class Tvoicespeak
 {
 public:
     // log gets each speech failure once (a failure repeated at every text is noted only
-    // until speech succeeds again); it is called on the speech thread.
-    Tvoicespeak(std::unique_ptr<Voice> voice, std::atomic<bool> &fpf,
-                std::function<void(const QString &)> log);
+    // until speech succeeds again), and a line when speech works again after a failure, so
+    // that the bar does not go on reading an old failure; written on the speech thread.
+    Tvoicespeak(std::unique_ptr<Voice> voice, std::atomic<bool> &fpf, CoreLog &log);
     // Closes: the bar never leaves a speech thread behind.
     ~Tvoicespeak();
     Tvoicespeak(const Tvoicespeak &) = delete;
@@ -45,10 +46,11 @@ private:
     void Execute();
     void speakTwice(const QString &sptext);
     void note(const QString &failure);
+    void noteSpoken();
 
     std::unique_ptr<Voice> m_voice;
     std::atomic<bool> &m_fpf;
-    std::function<void(const QString &)> m_log;
+    CoreLog &m_log;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

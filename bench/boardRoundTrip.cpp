@@ -1,107 +1,373 @@
-// How long a board waits for its answer: the collector's round trip (datagram in, journal
-// lookup, handler, reply out, journal row) against a bare UDP echo on loopback, in one run.
+// How the board road holds up as a board sees it: the real collector with its log window,
+// measured with the same tight client as a bare UDP echo that answers with a reply of the same
+// shape, in one run. Loads: one board one request at a time, 20 and 100 boards with 4 requests
+// each in flight; on a fresh database and on one whose journal holds 10^6 rows; on SQLite and,
+// when CLUB_TEST_MARIADB names a server, on MariaDB. Measured, never asserted.
+//
+//   bench_boardroundtrip [--requests N] [--soak N] [--engine sqlite|mariadb|both]
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
-#include "collector.h"
-#include "memoryLog.h"
 #include "iniFile.h"
 #include "scriptedPrompter.h"
+#include "tfmmain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Sends `count` datagrams one after another from a board socket and gives back the median
-// microseconds until each answer arrived.
-double roundTrips(quint16 target, quint16 boardPort, int count, bool distinct)
+using Clock_ = std::chrono::steady_clock;
+
+struct Figures
 {
-    QUdpSocket board;
-    board.bind(QHostAddress::LocalHost, boardPort);
-    QUdpSocket sender;
-    std::vector<double> micros;
-    QElapsedTimer t;
-    for (int i = 0; i < count; ++i) {
-        // distinct datagrams, so none is answered from the journal
-        const QByteArray d = distinct ? QByteArray("601#3#12#0#") + QByteArray::number(i) + '#' : QByteArray("ping");
-        t.start();
-        sender.writeDatagram(d, QHostAddress::LocalHost, target);
-        if (!board.waitForReadyRead(5000))
-            return -1;
-        QByteArray reply(static_cast<int>(board.pendingDatagramSize()), '\0');
-        board.readDatagram(reply.data(), reply.size());
-        micros.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+    double perSec = 0;
+    double p50us = 0;
+    double p99us = 0;
+    long lost = 0;
+};
+
+// One board: a socket on its own loopback address and the board port, which sends the requests
+// and takes the answers, keeping `inFlight` requests under way.
+void runBoard(int index, quint16 target, quint16 boardPort, int requests, int inFlight,
+              const std::function<std::string(int board, int seq)> &datagram, std::vector<double> &latencies, long &lost)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_port = htons(boardPort);
+    me.sin_addr.s_addr = htonl(0x7f000000u | static_cast<quint32>(index + 10)); // 127.0.0.10 and on
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&me), sizeof me) != 0) {
+        lost = requests;
+        ::close(fd);
+        return;
     }
-    std::sort(micros.begin(), micros.end());
-    return micros[micros.size() / 2];
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(target);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::deque<Clock_::time_point> sentAt;
+    int sent = 0, received = 0;
+    auto sendOne = [&] {
+        const std::string d = datagram(index, sent);
+        sentAt.push_back(Clock_::now());
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        ++sent;
+    };
+    while (sent < std::min(inFlight, requests))
+        sendOne();
+    char buffer[2048];
+    pollfd p{fd, POLLIN, 0};
+    while (received < requests) {
+        if (::poll(&p, 1, 3000) <= 0)
+            break; // what has not come by now is lost
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            continue;
+        // answers come in the order of the requests: the collector takes one board's datagrams in turn
+        latencies.push_back(std::chrono::duration<double, std::micro>(Clock_::now() - sentAt.front()).count());
+        sentAt.pop_front();
+        ++received;
+        if (sent < requests)
+            sendOne();
+    }
+    lost = requests - received;
+    ::close(fd);
+}
+
+Figures runLoad(quint16 target, quint16 boardPort, int boards, int inFlight, int total,
+                const std::function<std::string(int, int)> &datagram)
+{
+    std::vector<std::vector<double>> latencies(boards);
+    std::vector<long> lost(boards, 0);
+    std::vector<std::thread> threads;
+    const auto start = Clock_::now();
+    for (int b = 0; b < boards; ++b)
+        threads.emplace_back(runBoard, b, target, boardPort, total / boards, inFlight, std::cref(datagram),
+                             std::ref(latencies[b]), std::ref(lost[b]));
+    for (std::thread &t : threads)
+        t.join();
+    const double secs = std::chrono::duration<double>(Clock_::now() - start).count();
+    std::vector<double> all;
+    Figures f;
+    for (int b = 0; b < boards; ++b) {
+        all.insert(all.end(), latencies[b].begin(), latencies[b].end());
+        f.lost += lost[b];
+    }
+    if (all.empty())
+        return f;
+    std::sort(all.begin(), all.end());
+    f.perSec = static_cast<double>(all.size()) / secs;
+    f.p50us = all[all.size() / 2];
+    f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    return f;
+}
+
+// The bare echo: answers every datagram with the head of the request and a reply body of the
+// collector's size, to the board port of the sender's address.
+class Echo
+{
+public:
+    explicit Echo(quint16 boardPort) : m_boardPort(boardPort)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        // the same receive buffer as the collector's, so a burst is measured alike
+        const int buffer = 4 * 1024 * 1024;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer);
+        sockaddr_in me{};
+        me.sin_family = AF_INET;
+        me.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&me), sizeof me);
+        socklen_t len = sizeof me;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&me), &len);
+        m_port = ntohs(me.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Echo()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void run()
+    {
+        char in[2048];
+        std::string body(236, '\xa1');
+        pollfd p{m_fd, POLLIN, 0};
+        while (!m_stop) {
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(m_fd, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from), &len);
+            if (n <= 0)
+                continue;
+            std::string reply(in, static_cast<size_t>(std::min<ssize_t>(n, 11)));
+            reply += body;
+            from.sin_port = htons(m_boardPort);
+            ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        }
+    }
+    quint16 m_boardPort;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// the bench's board codes start with a letter: no demo room's code does
+constexpr int FirstRoomCode = 10 * 36 * 36;
+
+// Board codes of three characters for the bench's rooms, so that every seat call comes from a
+// room without a waiting call and writes its row.
+std::string roomCode(int n)
+{
+    // digits and capitals only: the server compares board codes without regard to case
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string s(3, '0');
+    for (int i = 2; i >= 0; --i) {
+        s[static_cast<size_t>(i)] = digits[n % 36];
+        n /= 36;
+    }
+    return s;
+}
+
+void addRooms(ClubDb &db, int rooms)
+{
+    Transaction unit(db);
+    for (int n = 0; n < rooms; ++n)
+        db.ExecSql(QStringLiteral("insert into zy_room (froomname, fh, fip, flc, fstate) values (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("B%1").arg(n), QString::fromStdString(roomCode(n + FirstRoomCode)), QStringLiteral("127.0.0.10"),
+                    QStringLiteral("9"), QStringLiteral("空闲")});
+    unit.commit();
+}
+
+void fillJournal(ClubDb &db, int rows)
+{
+    // one row in a hundred from the asking board, all older than the repeat window
+    if (db.engine() == Engine::SQLite)
+        db.ExecSql(QStringLiteral(
+            "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+            "select '601#3#12#0#old' || i || '#', 'reply', case when i % 100 = 0 then '127.0.0.10' else '127.0.1.' || (i % 200) end, "
+            "datetime('now', 'localtime', '-' || (120 + i % 86400) || ' seconds'), '发送成功' from n"),
+                   {rows});
+    else {
+        db.ExecSql(QStringLiteral("set session max_recursive_iterations = ?"), {rows + 10});
+        db.ExecSql(QStringLiteral(
+            "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+            "select concat('601#3#12#0#old', i, '#'), 'reply', if(i % 100 = 0, '127.0.0.10', concat('127.0.1.', i % 200)), "
+            "now() - interval (120 + i % 86400) second, '发送成功' from n"),
+                   {rows});
+    }
+}
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+struct Setup
+{
+    QString name;
+    QString connectString; // for the collector
+};
+
+void print(const char *what, const Figures &f, const Figures &echo)
+{
+    printf("  %-44s %9.0f req/s  p50 %8.1f us  p99 %9.1f us  lost %ld   (echo %8.0f req/s, p50 %5.1f us: 1/%.0f)\n", what,
+           f.perSec, f.p50us, f.p99us, f.lost, echo.perSec, echo.p50us, f.perSec > 0 ? echo.perSec / f.perSec : 0.0);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(10, atoi(argv[1])) : 500;
-    QTemporaryDir dir;
-    SystemClock clock;
-    const QString file = dir.filePath(QStringLiteral("club.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    {
-        auto db = ClubDb::open(QStringLiteral("Provider=SQLite;Data Source=") + file, dir.path(), clock);
-        clubschema::load(*db, true);
-    }
-    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
-    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=club.db"));
-    ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("requests"), QStringLiteral("Requests per load."), QStringLiteral("n"), QStringLiteral("4000")});
+    parser.addOption({QStringLiteral("soak"), QStringLiteral("Requests for the memory figure (0: none)."), QStringLiteral("n"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("engine"), QStringLiteral("sqlite, mariadb or both."), QStringLiteral("engine"), QStringLiteral("both")});
+    parser.addOption({QStringLiteral("journal"), QStringLiteral("Rows of the filled journal."), QStringLiteral("n"), QStringLiteral("1000000")});
+    parser.process(app);
+    const int requests = std::max(100, parser.value(QStringLiteral("requests")).toInt());
+    const int soak = parser.value(QStringLiteral("soak")).toInt();
+    const int journalRows = parser.value(QStringLiteral("journal")).toInt();
+    const QString engines = parser.value(QStringLiteral("engine"));
 
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     const quint16 boardPort = probe.localPort();
     probe.close();
 
-    MemoryLog log;
-    ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    ports.boardPort = boardPort;
-    Collector hub(clock, prompter, log, ports);
-    if (!hub.FormCreate(ini))
-        return 1;
+    // the echo's figures, once, with the same client and loads
+    Echo echo(boardPort);
+    auto code12 = [](int, int seq) { return "601#3#12#0#" + std::to_string(seq) + "#"; };
+    const Figures echo1 = runLoad(echo.port(), boardPort, 1, 1, requests, code12);
+    const Figures echo20 = runLoad(echo.port(), boardPort, 20, 4, requests * 5, code12);
+    const Figures echo100 = runLoad(echo.port(), boardPort, 100, 4, requests * 5, code12);
 
-    // The bare echo answers on the same board port, from a thread of its own.
-    QUdpSocket echo;
-    echo.bind(QHostAddress::LocalHost, 0);
-    const quint16 echoPort = echo.localPort();
-    double boardMicros = 0, echoMicros = 0;
-    std::thread client([&] {
-        boardMicros = roundTrips(hub.boundPort(), boardPort, count, true);
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    app.exec();
-    client.join();
+    QList<Setup> setups;
+    QTemporaryDir dir;
+    SystemClock clock;
+    if (engines != QLatin1String("mariadb")) {
+        const QString file = dir.filePath(QStringLiteral("club.db"));
+        QFile(file).open(QIODevice::WriteOnly);
+        setups.append({QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=") + file});
+    }
+    const QString server = qEnvironmentVariable("CLUB_TEST_MARIADB");
+    QString mariaDatabase;
+    if (engines != QLatin1String("sqlite") && !server.isEmpty()) {
+        mariaDatabase = QStringLiteral("clubbench_%1").arg(QCoreApplication::applicationPid());
+        auto admin = ClubDb::open(server, dir.path(), clock, QStringLiteral("MariaDB"));
+        admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(mariaDatabase));
+        setups.append({QStringLiteral("MariaDB"), server + QStringLiteral(";Database=") + mariaDatabase});
+    }
 
-    std::thread echoer([&] {
-        QUdpSocket s;
-        s.bind(QHostAddress::LocalHost, echoPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
-        for (int i = 0; i < count && s.waitForReadyRead(5000); ++i) {
-            QByteArray d(static_cast<int>(s.pendingDatagramSize()), '\0');
-            s.readDatagram(d.data(), d.size());
-            s.writeDatagram(d, QHostAddress::LocalHost, boardPort);
+    printf("bare UDP echo, same client: 1 board %.0f req/s p50 %.1f us; 20x4 %.0f req/s; 100x4 %.0f req/s, lost %ld\n",
+           echo1.perSec, echo1.p50us, echo20.perSec, echo100.perSec, echo100.lost);
+    for (const Setup &s : setups) {
+        // every seat call of the run from a room of its own
+        const int rooms = requests * 6 + 10;
+        {
+            auto db = ClubDb::open(s.connectString, dir.path(), clock, QStringLiteral("MariaDB"));
+            clubschema::load(*db, true);
+            addRooms(*db, rooms);
         }
-    });
-    echo.close();
-    echoMicros = roundTrips(echoPort, boardPort, count, false);
-    echoer.join();
+        IniFile ini(dir.filePath(s.name + QStringLiteral(".ini")));
+        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), s.connectString);
+        ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+        ScriptedPrompter prompter;
+        CollectorPorts ports;
+        ports.listenAddress = QHostAddress::LocalHost;
+        ports.listenPort = 0;
+        ports.boardPort = boardPort;
+        Tfmmain window(clock, ports, &prompter);
+        if (!window.FormCreate(ini)) {
+            printf("%s: the collector did not start\n", qPrintable(s.name));
+            continue;
+        }
+        window.showMaximized();
+        const quint16 target = window.hub().boundPort();
 
-    printf("board round trip (code 12, journalled, SQLite): median %.1f us over %d requests\n", boardMicros, count);
-    printf("bare UDP echo on loopback:                      median %.1f us\n", echoMicros);
-    printf("ratio: %.1f\n", echoMicros > 0 ? boardMicros / echoMicros : 0.0);
+        // the collector runs on this thread's event loop, the boards on their own
+        auto measure = [&](int boards, int inFlight, int total, const std::function<std::string(int, int)> &d) {
+            Figures f;
+            std::thread client([&] {
+                f = runLoad(target, boardPort, boards, inFlight, total, d);
+                QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            });
+            app.exec();
+            client.join();
+            return f;
+        };
+        std::atomic<int> nextRoom{0};
+        auto seatCall = [&](int, int) { return roomCode(FirstRoomCode + nextRoom++ % rooms) + "#3#20#0#1#"; };
+        const int seatCalls100 = requests * 2;
+        int round = 0;
+        auto fresh12 = [&round](int board, int seq) {
+            return "601#3#12#0#" + std::to_string(round) + "-" + std::to_string(board) + "-" + std::to_string(seq) + "#";
+        };
+
+        for (const bool filled : {false, true}) {
+            if (filled) {
+                auto db = ClubDb::open(s.connectString, dir.path(), clock, QStringLiteral("MariaDB"));
+                QElapsedTimer t;
+                t.start();
+                fillJournal(*db, journalRows);
+                printf("%s: journal filled with %d rows in %.1f s\n", qPrintable(s.name), journalRows, t.elapsed() / 1000.0);
+            }
+            printf("%s, %s journal:\n", qPrintable(s.name), filled ? "filled" : "fresh");
+            ++round;
+            print("code 12, 1 board, one at a time", measure(1, 1, requests, fresh12), echo1);
+            print("code 20 writing a row, 1 board, one at a time", measure(1, 1, requests, seatCall), echo1);
+            ++round;
+            print("code 12, 20 boards x 4 in flight", measure(20, 4, requests * 5, fresh12), echo20);
+            ++round;
+            print("code 12, 100 boards x 4 in flight", measure(100, 4, requests * 5, fresh12), echo100);
+            print("code 20, 100 boards x 4 in flight", measure(100, 4, seatCalls100, seatCall), echo100);
+        }
+        if (soak > 0) {
+            ++round;
+            const Figures f = measure(20, 4, soak, fresh12);
+            printf("%s: %d requests at %.0f req/s, lost %ld; the process holds %.1f MB\n", qPrintable(s.name), soak, f.perSec,
+                   f.lost, residentKb() / 1024.0);
+        }
+    }
+    if (!mariaDatabase.isEmpty()) {
+        auto admin = ClubDb::open(server, dir.path(), clock, QStringLiteral("MariaDB"));
+        admin->ExecSql(QStringLiteral("drop database `%1`").arg(mariaDatabase));
+    }
     return 0;
 }

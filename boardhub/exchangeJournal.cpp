@@ -29,11 +29,11 @@ QString ExchangeJournal::keptText(const boardprotocol::Request &request) const
 
 std::optional<QString> ExchangeJournal::earlierReply(ClubDb &db, const QString &kept, const QString &sender)
 {
-    // "This or the last minute" as a lower bound on the time: the index on (fip, fdatetime)
-    // then reads only the board's last two minutes, however long the journal has grown.
+    // "This or the last minute" as a lower bound on the time: the index on the sender, the
+    // datagram and the time then finds the few rows it may be, however long the journal.
     const QList<QStringList> earlier = db.textRows(
-        QStringLiteral("select ffscode from zy_cmdata where fip=? and fdatetime>=") + db.dialect().minuteStartBefore(1)
-            + QStringLiteral(" and fjscode=? and fstate=? order by fid"),
+        QStringLiteral("select ffscode from zy_cmdata where fip=? and fjscode=? and fdatetime>=")
+            + db.dialect().minuteStartBefore(1) + QStringLiteral(" and fstate=? order by fid"),
         {sender, kept, Sent});
     if (earlier.isEmpty())
         return std::nullopt;

@@ -120,13 +120,7 @@ Tfmmain::Tfmmain(const Clock &clock, Collector::Ports ports, Prompter *prompter)
 
     // A busy floor sends hundreds of datagrams a second: the log window takes them a few times
     // a second, in one go.
-    m_logDrain.setSingleShot(true);
-    m_logDrain.setInterval(200);
-    connect(&m_logDrain, &QTimer::timeout, this, &Tfmmain::drainLog);
-    connect(&m_log, &CoreLog::linesWaiting, this, [this] {
-        if (!m_logDrain.isActive())
-            m_logDrain.start();
-    });
+    m_log.subscribe(this, 200, [this](const CoreLog::Batch &batch) { showLog(batch); });
     m_hub = std::make_unique<Collector>(clock, *m_prompter, m_log, ports);
 
     PopupMenu1 = new QMenu(this);
@@ -164,9 +158,8 @@ bool Tfmmain::FormCreate(const IniFile &ini)
     return m_hub->FormCreate(ini);
 }
 
-void Tfmmain::drainLog()
+void Tfmmain::showLog(const CoreLog::Batch &batch)
 {
-    const CoreLog::Batch batch = m_log.take();
     if (batch.cleared)
         Memo1->clear();
     if (!batch.lines.isEmpty())

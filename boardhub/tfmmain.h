@@ -56,13 +56,12 @@ protected:
 private:
     void guarded(const std::function<void()> &action);
     // Shows the collector's waiting log lines in Memo1, all at once.
-    void drainLog();
+    void showLog(const CoreLog::Batch &batch);
     void endProgram();
 
     MessageBoxPrompter m_boxes;
     Prompter *m_prompter;
     CoreLog m_log;
-    QTimer m_logDrain;
     std::unique_ptr<Collector> m_hub;
     QList<QWidget *> m_networkControls;
     bool m_hiddenByButton = false;

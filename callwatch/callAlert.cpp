@@ -2,16 +2,23 @@
 
 #include "callAlertView.h"
 #include "clubDb.h"
-#include "gbk.h"
-#include "iniFile.h"
+#include "clubStartup.h"
+#include "coreLog.h"
 #include "lineBoxDevice.h"
 #include "prompter.h"
 
-#include <QDebug>
-
 namespace {
 
-const QString Caption = QStringLiteral("系统提示");
+// The desk's OK/Cancel question under the club's caption.
+Prompter::Message question(const QString &text)
+{
+    Prompter::Message m;
+    m.caption = QStringLiteral("系统提示");
+    m.text = text;
+    m.icon = Prompter::Icon::Question;
+    m.buttons = Prompter::Buttons::OkCancel;
+    return m;
+}
 
 bool isBlank(const QString &text)
 {
@@ -20,8 +27,8 @@ bool isBlank(const QString &text)
 
 } // namespace
 
-CallAlert::CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, QObject *parent)
-    : QObject(parent), m_view(view), m_device(device), m_prompter(prompter)
+CallAlert::CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, CoreLog &log, QObject *parent)
+    : QObject(parent), m_view(view), m_device(device), m_prompter(prompter), m_log(log)
 {
     connect(&m_relay, &LineEventRelay::lineEvent, this, &CallAlert::handleLineEvent);
 }
@@ -31,25 +38,12 @@ CallAlert::~CallAlert()
     shutdown();
 }
 
-bool CallAlert::start(const IniFile &ini, const QString &exeDir)
+bool CallAlert::start(const IniFile &ini)
 {
-    if (!gbk::available())
-        qWarning("callwatch: this Qt cannot convert GBK text; caller numbers may be unreadable");
-    try {
-        const QString connectString = ini.read(QStringLiteral("connect"), QStringLiteral("connectstring"));
-        m_ownDb = ClubDb::open(connectString, exeDir, m_clock, QStringLiteral("SQLOLEDB"));
-        m_db = m_ownDb.get();
-    } catch (const std::exception &e) {
-        // The reason names the provider and the server, never the password.
-        qWarning().noquote() << "callwatch: the club database cannot be opened:" << QString::fromUtf8(e.what());
-        m_prompter.ask({Caption, QStringLiteral("连接数据库失败，请检查连接配置！"), Prompter::Icon::Critical,
-                        Prompter::Buttons::OkCancel});
+    m_ownDb = clubstartup::openClubDatabase(ini, m_clock, m_prompter, QStringLiteral("SQLOLEDB"));
+    if (!m_ownDb)
         return false;
-    } catch (...) {
-        m_prompter.ask({Caption, QStringLiteral("连接数据库失败，请检查连接配置！"), Prompter::Icon::Critical,
-                        Prompter::Buttons::OkCancel});
-        return false;
-    }
+    m_db = m_ownDb.get();
     openDevice();
     return true;
 }
@@ -64,13 +58,12 @@ void CallAlert::openDevice()
 {
     const std::int32_t result = m_device.open();
     m_deviceOpen = true;
-    m_view.showStatus(QString::number(result));
+    m_view.showStatus(openResultText(result));
 }
 
 void CallAlert::askCloseDevice()
 {
-    const auto answer = m_prompter.ask({Caption, QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？"),
-                                        Prompter::Icon::Question, Prompter::Buttons::OkCancel});
+    const auto answer = m_prompter.ask(question(QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？")));
     if (answer != Prompter::Answer::Ok)
         return;
     m_device.close();
@@ -79,8 +72,7 @@ void CallAlert::askCloseDevice()
 
 bool CallAlert::askExit()
 {
-    return m_prompter.ask({Caption, QStringLiteral("退出系统将停止自动显示会员信息，您确定要退出系统吗？"),
-                           Prompter::Icon::Question, Prompter::Buttons::OkCancel})
+    return m_prompter.ask(question(QStringLiteral("退出系统将停止自动显示会员信息，您确定要退出系统吗？")))
         == Prompter::Answer::Ok;
 }
 
@@ -116,11 +108,10 @@ void CallAlert::numberTyped(const QString &text)
     try {
         showMemberFor(text);
     } catch (const std::exception &e) {
-        m_prompter.showError(QString::fromUtf8(e.what()), [](const QString &more) {
-            qWarning().noquote() << "callwatch:" << more;
-        });
+        m_prompter.showError(QString::fromUtf8(e.what()), [this](const QString &more) { m_log.append(more); });
     } catch (...) {
-        m_prompter.showError(QStringLiteral("unknown error in the member lookup"), {});
+        m_prompter.showError(QStringLiteral("unknown error in the member lookup"),
+                             [this](const QString &more) { m_log.append(more); });
     }
 }
 
@@ -140,7 +131,7 @@ void CallAlert::handleLineEvent(const LineEvent &event)
             try {
                 showMemberFor(event.number);
             } catch (const std::exception &e) {
-                qWarning().noquote() << "callwatch: no member lookup for the call:" << QString::fromUtf8(e.what());
+                m_log.append(QStringLiteral("来电 %1 查询会员失败：%2").arg(event.number, QString::fromUtf8(e.what())));
             }
         }
         m_view.showStatus(statusText(event, m_keysSinceRinging));

@@ -8,24 +8,28 @@
 
 class CallAlertView;
 class ClubDb;
+class CoreLog;
 class IniFile;
 class LineBoxDevice;
 class Prompter;
 
 // The member call alert: the line box's events as status texts, and the member behind an
 // incoming call in front of the desk. Runs on the window thread; the box's events reach it
-// through DeviceEventProc from whatever thread the box reports on.
+// through DeviceEventProc from whatever thread the box reports on. What goes wrong without a
+// message (a call whose member could not be looked up) goes to the log, for the window.
 class CallAlert : public QObject
 {
     Q_OBJECT
 public:
-    CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, QObject *parent = nullptr);
+    CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, CoreLog &log,
+              QObject *parent = nullptr);
     // Closes the box if it is open.
     ~CallAlert() override;
 
     // Start-up: the club database that connect.ini names, then the line box. False when the
-    // database cannot be opened: the desk has been told, the box stays shut and the program ends.
-    bool start(const IniFile &ini, const QString &exeDir);
+    // database cannot be opened: the desk has been shown the club's message with the reason,
+    // the box stays shut and the program ends.
+    bool start(const IniFile &ini);
     // The club database of a program that opened it itself.
     void useDatabase(ClubDb &db);
 
@@ -51,6 +55,7 @@ private:
     CallAlertView &m_view;
     LineBoxDevice &m_device;
     Prompter &m_prompter;
+    CoreLog &m_log;
     SystemClock m_clock;
     std::unique_ptr<ClubDb> m_ownDb;
     ClubDb *m_db = nullptr;

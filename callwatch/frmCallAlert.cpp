@@ -1,5 +1,7 @@
 #include "frmCallAlert.h"
 
+#include "timeText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,7 +48,7 @@ TfrmCallAlert::TfrmCallAlert(std::unique_ptr<LineBoxDevice> device, Prompter *pr
       m_device(device ? std::move(device) : std::make_unique<UboxLineBox>()),
       m_boxes(this),
       m_prompter(prompter ? *prompter : static_cast<Prompter &>(m_boxes)),
-      m_core(*this, *m_device, m_prompter)
+      m_core(*this, *m_device, m_prompter, m_log)
 {
     setObjectName(QStringLiteral("frmCallAlert"));
     setWindowTitle(QStringLiteral("会员来电提醒"));
@@ -110,7 +112,10 @@ void TfrmCallAlert::buildControls()
     RzStatusPane2 = named(new QLabel(RzStatusBar1), "RzStatusPane2");
     RzStatusBar1->addWidget(RzStatusPane1);
     RzStatusBar1->addWidget(RzStatusPane2, 1);
+    RzStatusPane3 = named(new QLabel(RzStatusBar1), "RzStatusPane3");
+    RzStatusBar1->addPermanentWidget(RzStatusPane3);
     setStatusBar(RzStatusBar1);
+    connect(&m_log, &CoreLog::linesWaiting, this, &TfrmCallAlert::drainLog);
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     N1 = named(PopupMenu1->addAction(QStringLiteral("显示主界面")), "N1");
@@ -135,7 +140,14 @@ void TfrmCallAlert::buildControls()
 
 bool TfrmCallAlert::FormCreate(const IniFile &ini)
 {
-    return m_core.start(ini, QCoreApplication::applicationDirPath());
+    return m_core.start(ini);
+}
+
+void TfrmCallAlert::drainLog()
+{
+    const CoreLog::Batch batch = m_log.take();
+    if (!batch.lines.isEmpty())
+        RzStatusPane3->setText(timetext::formatTime(QTime::currentTime()) + QLatin1Char(' ') + batch.lines.last());
 }
 
 void TfrmCallAlert::showStatus(const QString &text)

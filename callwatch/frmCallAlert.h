@@ -2,6 +2,7 @@
 
 #include "callAlert.h"
 #include "callAlertView.h"
+#include "coreLog.h"
 #include "iniFile.h"
 #include "lineBoxDevice.h"
 #include "messageBoxPrompter.h"
@@ -58,6 +59,7 @@ public:
     QStatusBar *RzStatusBar1;
     QLabel *RzStatusPane1;
     QLabel *RzStatusPane2;
+    QLabel *RzStatusPane3;  // the latest line of the alert's log, at the right
     QSystemTrayIcon *RzTrayIcon1;
     QMenu *PopupMenu1;
     QAction *N1;
@@ -81,9 +83,11 @@ protected:
 private:
     void buildControls();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void drainLog();
 
     std::unique_ptr<LineBoxDevice> m_device;
     MessageBoxPrompter m_boxes;
     Prompter &m_prompter;
+    CoreLog m_log;
     CallAlert m_core;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 // The line box as the alert opens and closes it. Its events reach the alert through
@@ -21,3 +22,7 @@ public:
     std::int32_t open() override;
     void close() override;
 };
+
+// The status text for the result of opening the box: the result as the box gave it, with what
+// it means for the desk, e.g. "-1（未找到来电盒）".
+QString openResultText(std::int32_t result);

@@ -63,7 +63,8 @@ QString statusText(const LineEvent &event, int keysSinceRinging)
     case CallerNumber:
         return QStringLiteral("来电号码：") + event.number + QStringLiteral(" 来电时间：") + event.time;
     case KeyPressed:
-        return QStringLiteral("用户按了") + event.key + QStringLiteral("键") + QString::number(keysSinceRinging);
+        // The count apart from the key, so that key 5 pressed first does not read as "51".
+        return QStringLiteral("用户按了") + event.key + QStringLiteral("键（第%1次按键）").arg(keysSinceRinging);
     default:
         return fixedText(event.id);
     }

@@ -284,7 +284,9 @@ void ClubDb::connectNow()
     if (spec.engine == Engine::SQLite) {
         const QVariant handle = c.driver()->handle();
         auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
-        if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, const_cast<Clock *>(&m_clock),
+        // Deterministic: SQLite then reads the clock once per statement, not once per row it
+        // scans (the clock is the same throughout one statement on the other engines too).
+        if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<Clock *>(&m_clock),
                                                sqliteGetdate, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DbError(QStringLiteral("Cannot open the club database (%1): getdate() not available").arg(spec.describe()));
         ExecSql(QStringLiteral("pragma journal_mode=wal"));

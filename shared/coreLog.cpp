@@ -1,5 +1,7 @@
 #include "coreLog.h"
 
+#include <QTimer>
+
 CoreLog::CoreLog(int limit, QObject *parent) : QObject(parent), m_limit(limit) {}
 
 void CoreLog::append(const QString &line)
@@ -49,4 +51,16 @@ QStringList CoreLog::waitingLines() const
 {
     QMutexLocker lock(&m_mutex);
     return m_waiting;
+}
+
+void CoreLog::subscribe(QObject *window, int intervalMs, std::function<void(const Batch &)> show)
+{
+    auto *drain = new QTimer(window);
+    drain->setSingleShot(true);
+    drain->setInterval(intervalMs);
+    QObject::connect(drain, &QTimer::timeout, window, [this, show = std::move(show)] { show(take()); });
+    QObject::connect(this, &CoreLog::linesWaiting, drain, [drain] {
+        if (!drain->isActive())
+            drain->start();
+    });
 }

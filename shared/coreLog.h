@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 // What a program's core has to tell its operator, line by line. The core appends; the window
 // subscribes and drains the waiting lines a few times a second, so a burst of board traffic
@@ -36,6 +37,10 @@ public:
     void clear();
     // The lines not yet taken by a window (tests and programs without a window read these).
     QStringList waitingLines() const;
+
+    // A window's subscription: `show` gets the waiting lines at most every `intervalMs`, all at
+    // once, on the window's thread. The timer behind it belongs to `window`.
+    void subscribe(QObject *window, int intervalMs, std::function<void(const Batch &)> show);
 
 signals:
     // Emitted once when lines start waiting; the next one after the window has taken them.

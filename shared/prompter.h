@@ -19,7 +19,7 @@ public:
         QString text;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
-        QString detail; // shown under the text, smaller (the reason of a failure)
+        QString detail = {}; // shown under the text, smaller (the reason of a failure)
     };
 
     virtual ~Prompter() = default;

@@ -1,14 +1,8 @@
 #include "frmmain.h"
 
-#include "clock.h"
-#include "namedWidget.h"
-#include "clubDb.h"
 #include "frmsendset.h"
-#include "gbk.h"
-#include "iniFile.h"
-#include "prompter.h"
-#include "sendService.h"
-#include "singleInstance.h"
+#include "namedWidget.h"
+#include "smsPlatform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,14 +14,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -65,16 +56,6 @@ void layoutColumns(QTableView *view, QSqlQueryModel *model, const QList<std::pai
     }
 }
 
-void openEmpty(ClubDb &db, QSqlQueryModel *model, const QString &sql)
-{
-    QSqlQuery query(db.connection());
-    if (!query.exec(sql))
-        throw DbError(query.lastError().text());
-    model->setQuery(std::move(query));
-    if (model->lastError().isValid())
-        throw DbError(model->lastError().text());
-}
-
 } // namespace
 
 void ButtonBar::mouseDoubleClickEvent(QMouseEvent *event)
@@ -83,7 +64,8 @@ void ButtonBar::mouseDoubleClickEvent(QMouseEvent *event)
     emit doubleClicked();
 }
 
-Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent) : QMainWindow(parent), m_env(env)
+Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
+    : QMainWindow(parent), m_platform(std::make_unique<SmsPlatform>(env, m_log))
 {
     setObjectName(QStringLiteral("fmmain"));
     setWindowTitle(QStringLiteral("信息发送平台"));
@@ -111,14 +93,12 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent) : QMainWindow(p
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
+    Timer1 = &m_platform->Timer1;
+    Timer2 = &m_platform->Timer2;
     connect(Timer1, &QTimer::timeout, this, &Tfmmain::Timer1Timer);
-    Timer1->start();
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
+    connect(m_platform.get(), &SmsPlatform::serviceStatusChanged, StatusBar1[0], &QLabel::setText);
+
+    m_log.subscribe(this, 200, [](const CoreLog::Batch &batch) { printLog(batch); });
 
     connect(BitBtn2, &QPushButton::clicked, this, &Tfmmain::BitBtn2Click);
     connect(BitBtn7, &QPushButton::clicked, this, &Tfmmain::BitBtn7Click);
@@ -129,11 +109,10 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent) : QMainWindow(p
 
 Tfmmain::~Tfmmain()
 {
-    // Everything that uses the connection goes before it.
-    delete m_send;
-    delete idhtp1;
-    for (QSqlQueryModel *model : {ADODataSet1, ADODataSet2, ADODataSet3})
-        model->clear();
+    // The grids let go of the platform's result sets before the platform goes.
+    for (QTableView *view : {DBGrid1, DBGrid2, DBGrid3})
+        view->setModel(nullptr);
+    printLog(m_log.take());
 }
 
 void Tfmmain::buildButtonBar()
@@ -266,22 +245,16 @@ void Tfmmain::buildViews()
     N6->setObjectName(QStringLiteral("N6"));
     DBGrid1->addAction(N6);
 
-    ADODataSet1 = new QSqlQueryModel(this);
-    ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
-    ADODataSet2 = new QSqlQueryModel(this);
-    ADODataSet2->setObjectName(QStringLiteral("ADODataSet2"));
-    ADODataSet3 = new QSqlQueryModel(this);
-    ADODataSet3->setObjectName(QStringLiteral("ADODataSet3"));
+    ADODataSet1 = &m_platform->ADODataSet1;
+    ADODataSet2 = &m_platform->ADODataSet2;
+    ADODataSet3 = &m_platform->ADODataSet3;
     DBGrid1->setModel(ADODataSet1);
     DBGrid2->setModel(ADODataSet2);
     DBGrid3->setModel(ADODataSet3);
 }
 
-void Tfmmain::openViews()
+void Tfmmain::layoutViews()
 {
-    openEmpty(*m_db, ADODataSet1, QStringLiteral("select * from sms_mess where 1=0"));
-    openEmpty(*m_db, ADODataSet2, QStringLiteral("select * from sms_getmess where 1=0"));
-    openEmpty(*m_db, ADODataSet3, QStringLiteral("select * from sms_mess where 1=0"));
     const auto name = std::pair{QStringLiteral("fname"), QStringLiteral("对象姓名")};
     const auto phone = std::pair{QStringLiteral("fphone"), QStringLiteral("电话号码")};
     const auto text = std::pair{QStringLiteral("fmess"), QStringLiteral("发送内容")};
@@ -295,81 +268,39 @@ void Tfmmain::openViews()
 
 int Tfmmain::FormCreate()
 {
-    Prompter &prompter = *m_env.prompter;
-    auto log = [this](const QString &text) { toLog(text); };
-
-    m_lock = std::make_unique<SingleInstance>(m_env.lockPath);
-    switch (m_lock->acquire()) {
-    case SingleInstance::Outcome::Acquired:
-        break;
-    case SingleInstance::Outcome::AlreadyRunning:
-        prompter.information(QStringLiteral("信息"), QStringLiteral("泉舍足浴短信平台已经运行！请勿重复运行"));
-        return ExitAlreadyRunning;
-    case SingleInstance::Outcome::Failed:
-        prompter.showError(QStringLiteral("Cannot create the lock file %1").arg(m_lock->path()), log);
-        return ExitStartFailed;
-    }
-    if (!gbk::available()) {
-        prompter.showError(QStringLiteral("This Qt build cannot convert GBK text"), log);
-        return ExitStartFailed;
-    }
-
-    m_settings = SmsSettings::read(IniFile(m_env.iniPath));
-
-    try {
-        m_db = ClubDb::open(m_settings.connectString, m_env.exeDir, *m_env.clock, QStringLiteral("SQLOLEDB.1"));
-    } catch (const std::exception &) {
-        prompter.ask({QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"),
-                      Prompter::Icon::Critical, Prompter::Buttons::OkCancel});
-        return ExitNoDatabase;
-    }
-
-    idhtp1 = new GatewayClient(m_settings.gateway, m_env.gatewayTimeoutMs, this);
-    idhtp1->setObjectName(QStringLiteral("idhtp1"));
-    m_send = new SendService(*m_db, prompter, *idhtp1,
-                             {m_settings.user, m_settings.password, m_settings.productId, m_settings.signature},
-                             *Timer2, this);
-    connect(m_send, &SendService::statusChanged, StatusBar1[0], &QLabel::setText);
-
-    try {
-        const QDate today = m_env.clock->now().date();
-        DateTimePicker1->setDate(today);
-        DateTimePicker2->setDate(today);
-        openViews();
-        if (m_settings.autoSend == QLatin1String("1"))
-            m_send->startService();
+    const int code = m_platform->FormCreate();
+    if (code != ExitRunning)
+        return code;
+    idhtp1 = m_platform->gateway();
+    const QDate today = m_platform->today();
+    DateTimePicker1->setDate(today);
+    DateTimePicker2->setDate(today);
+    layoutViews();
+    // After a failed start-up step the steps after it are skipped, this one too.
+    if (m_platform->startCompleted())
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
-    } catch (const std::exception &e) {
-        // The window opens all the same; the steps after the failing one are skipped.
-        prompter.showError(QString::fromUtf8(e.what()), log);
-    } catch (...) {
-        prompter.showError(QStringLiteral("The start of the SMS platform failed"), log);
-    }
-    return ExitRunning;
+    return code;
 }
 
 void Tfmmain::BitBtn2Click()
 {
-    if (m_send)
-        m_send->startService();
+    m_platform->startService();
 }
 
 void Tfmmain::BitBtn7Click()
 {
-    if (m_send)
-        m_send->stopService();
+    m_platform->stopService();
 }
 
 void Tfmmain::BitBtn11Click()
 {
-    Tfmsendset dialog(m_env.iniPath, *m_env.prompter, m_env.gatewayTimeoutMs, this);
+    Tfmsendset dialog(*m_platform, this);
     dialog.exec();
 }
 
 void Tfmmain::Button1Click()
 {
-    if (m_send)
-        m_send->sendTestMessage(Edit4->text(), Edit3->text());
+    m_platform->sendTestMessage(Edit4->text(), Edit3->text());
 }
 
 void Tfmmain::Panel1DblClick()
@@ -393,7 +324,8 @@ void Tfmmain::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
-void Tfmmain::toLog(const QString &text)
+void Tfmmain::printLog(const CoreLog::Batch &batch)
 {
-    qWarning().noquote() << text;
+    for (const QString &line : batch.lines)
+        qInfo().noquote() << line;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "coreLog.h"
 #include "smsGateEnvironment.h"
-#include "smsSettings.h"
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
-class ClubDb;
+class GatewayClient;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -18,9 +19,7 @@ class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
-class QTimer;
-class SendService;
-class SingleInstance;
+class SmsPlatform;
 
 // The button bar; a double-click on its free area shows the test message button.
 class ButtonBar : public QFrame
@@ -36,7 +35,8 @@ protected:
 };
 
 // The operator's window of the SMS platform: the queue, the entry of new messages, the send
-// service and its settings. The window holds the controls and hands their events to the core.
+// service and its settings. The window holds the controls and hands their events to the
+// platform, which does the work; the data components carry their names here and live there.
 class Tfmmain : public QMainWindow
 {
     Q_OBJECT
@@ -44,8 +44,9 @@ public:
     explicit Tfmmain(const SmsGateEnvironment &env, QWidget *parent = nullptr);
     ~Tfmmain() override;
 
-    // The start of the program. ExitRunning when the window is to open; otherwise the program
-    // ends with that code (the operator has been told why).
+    // The start of the program (the platform's), then the first state of the views.
+    // ExitRunning when the window is to open; otherwise the program ends with that code (the
+    // operator has been told why).
     int FormCreate();
 
     void BitBtn2Click();
@@ -56,9 +57,7 @@ public:
     void Timer1Timer();
 
     QString statusPanelText(int panel) const;
-    SendService *sendService() const { return m_send; }
-    ClubDb *database() const { return m_db.get(); }
-    const SmsSettings &settings() const { return m_settings; }
+    SmsPlatform &platform() { return *m_platform; }
 
     // Button bar
     ButtonBar *Panel1;
@@ -83,7 +82,7 @@ public:
     QSqlQueryModel *ADODataSet1, *ADODataSet2, *ADODataSet3;
     QLabel *StatusBar1[4];
     QTimer *Timer1, *Timer2;
-    GatewayClient *idhtp1 = nullptr;
+    GatewayClient *idhtp1 = nullptr; // once the start-up has made it
 
 signals:
     void closed();
@@ -96,12 +95,10 @@ private:
     void buildEntryPanel();
     QWidget *buildRecipientPanel();
     void buildViews();
-    void openViews();
-    void toLog(const QString &text);
+    void layoutViews();
+    // The platform's log goes to the console: this window has no log view.
+    static void printLog(const CoreLog::Batch &batch);
 
-    SmsGateEnvironment m_env;
-    SmsSettings m_settings;
-    std::unique_ptr<SingleInstance> m_lock;
-    std::unique_ptr<ClubDb> m_db;
-    SendService *m_send = nullptr;
+    CoreLog m_log;
+    std::unique_ptr<SmsPlatform> m_platform;
 };

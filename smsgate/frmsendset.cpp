@@ -1,10 +1,7 @@
 #include "frmsendset.h"
 
-#include "balanceQuery.h"
-#include "gatewayClient.h"
-#include "iniFile.h"
-#include "prompter.h"
-#include "smsSettings.h"
+#include "sendSetup.h"
+#include "smsPlatform.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -12,11 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
-#include <QtDebug>
 
-Tfmsendset::Tfmsendset(const QString &iniPath, Prompter &prompter, int gatewayTimeoutMs, QWidget *parent)
-    : QDialog(parent), m_iniPath(iniPath), m_prompter(prompter)
+Tfmsendset::Tfmsendset(SmsPlatform &platform, QWidget *parent)
+    : QDialog(parent), m_setup(platform.newSendSetup(this))
 {
     setObjectName(QStringLiteral("fmsendset"));
     setWindowTitle(QStringLiteral("短信发送设置"));
@@ -29,6 +27,8 @@ Tfmsendset::Tfmsendset(const QString &iniPath, Prompter &prompter, int gatewayTi
     Edit1 = edit("Edit1");
     Edit2 = edit("Edit2");
     Edit2->setEchoMode(QLineEdit::Password);
+    // The club's staff know the password box by its stars; the platform's own mask is a dot.
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     Edit3 = edit("Edit3");
     Edit4 = edit("Edit4");
     hint = new QLabel(QStringLiteral("签名字符前后用【】标记"), this);
@@ -60,14 +60,13 @@ Tfmsendset::Tfmsendset(const QString &iniPath, Prompter &prompter, int gatewayTi
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    const IniFile ini(m_iniPath);
-    const SendSettings saved = SendSettings::read(ini);
-    Edit1->setText(saved.user);
-    Edit2->setText(saved.password);
-    Edit3->setText(saved.productId);
-    Edit4->setText(saved.signature);
+    const SendSettings &saved = m_setup->saved();
+    Edit1->setText(saved.account.user);
+    Edit2->setText(saved.account.password);
+    Edit3->setText(saved.account.productId);
+    Edit4->setText(saved.account.signature);
     CheckBox1->setChecked(saved.autoStart);
-    idhtp1 = new GatewayClient(SmsSettings::read(ini).gateway, gatewayTimeoutMs, this);
+    idhtp1 = &m_setup->client();
     idhtp1->setObjectName(QStringLiteral("idhtp1"));
 
     connect(Button1, &QPushButton::clicked, this, &Tfmsendset::Button1Click);
@@ -77,13 +76,7 @@ Tfmsendset::Tfmsendset(const QString &iniPath, Prompter &prompter, int gatewayTi
 
 void Tfmsendset::Button1Click()
 {
-    try {
-        const SendSettings settings{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text(), CheckBox1->isChecked()};
-        settings.save(IniFile(m_iniPath));
-        m_prompter.information(QStringLiteral("系统提示"), QStringLiteral("设置保存成功，请重启系统"));
-    } catch (const std::exception &e) {
-        m_prompter.showError(QString::fromUtf8(e.what()), [](const QString &text) { qWarning().noquote() << text; });
-    }
+    m_setup->save({{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}, CheckBox1->isChecked()});
 }
 
 void Tfmsendset::Button2Click()
@@ -93,5 +86,18 @@ void Tfmsendset::Button2Click()
 
 void Tfmsendset::Button3Click()
 {
-    balancequery::ask(*idhtp1, m_prompter, Edit1->text(), Edit2->text(), Edit3->text(), this);
+    m_setup->askBalance({Edit1->text(), Edit2->text(), Edit3->text(), {}});
+}
+
+void Tfmsendset::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A dialog opens over its parent; this one belongs in the middle of the screen.
+    if (event->spontaneous())
+        return;
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->geometry().center());
+        move(frame.topLeft());
+    }
 }

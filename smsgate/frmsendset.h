@@ -3,23 +3,27 @@
 #include <QDialog>
 
 class GatewayClient;
-class Prompter;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SendSetup;
+class SmsPlatform;
 
 // 短信发送设置: the gateway account kept in connect.ini. What is saved counts from the next
 // start of the platform; the balance query asks with the values as they stand in the boxes.
+// Centred on the screen, wherever the main window stands.
 class Tfmsendset : public QDialog
 {
     Q_OBJECT
 public:
-    Tfmsendset(const QString &iniPath, Prompter &prompter, int gatewayTimeoutMs, QWidget *parent = nullptr);
+    explicit Tfmsendset(SmsPlatform &platform, QWidget *parent = nullptr);
 
     void Button1Click(); // 保存
     void Button2Click(); // 退出
     void Button3Click(); // 余额查询
+
+    SendSetup &setup() { return *m_setup; }
 
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     QLabel *hint;
@@ -27,7 +31,9 @@ public:
     QPushButton *Button3, *Button1, *Button2;
     GatewayClient *idhtp1;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    QString m_iniPath;
-    Prompter &m_prompter;
+    SendSetup *m_setup;
 };

@@ -98,6 +98,22 @@ QString hostForHeader(const QString &host)
     return host;
 }
 
+QString hostAndPort(const GatewayAddress &address)
+{
+    return hostForHeader(address.host) + QLatin1Char(':') + QString::number(address.port);
+}
+
+GatewayProblem addressProblemOf(const GatewayAddress &address)
+{
+    if (address.host.isEmpty())
+        return {QStringLiteral("未设置短信网关地址（connect.ini 的 smshost）"),
+                QStringLiteral("No SMS gateway host is set (key smshost in connect.ini)")};
+    if (address.port <= 0 || address.port > 65535)
+        return {QStringLiteral("connect.ini 的短信网关端口（smsport）不是端口号"),
+                QStringLiteral("The SMS gateway port in connect.ini (key smsport) is not a port number")};
+    return {};
+}
+
 } // namespace
 
 GatewayCall::GatewayCall(const GatewayAddress &address, QByteArray request, int timeoutMs, QObject *parent)
@@ -116,12 +132,8 @@ GatewayCall::GatewayCall(const GatewayAddress &address, QByteArray request, int 
 
 void GatewayCall::start()
 {
-    if (m_address.host.isEmpty()) {
-        fail(QStringLiteral("No SMS gateway host is set (key smshost in connect.ini)"));
-        return;
-    }
-    if (m_address.port <= 0 || m_address.port > 65535) {
-        fail(QStringLiteral("The SMS gateway port in connect.ini (key smsport) is not a port number"));
+    if (const GatewayProblem problem = addressProblemOf(m_address); !problem.isEmpty()) {
+        fail(problem);
         return;
     }
     m_timer.start(m_timeoutMs);
@@ -138,35 +150,40 @@ void GatewayCall::onSocketError(QAbstractSocket::SocketError error)
 {
     if (m_done)
         return;
-    const QString where = m_address.host + QLatin1Char(':') + QString::number(m_address.port);
+    const QString where = hostAndPort(m_address);
     switch (error) {
     case QAbstractSocket::RemoteHostClosedError:
         m_received += m_socket.readAll();
         tryComplete(true);
         return;
     case QAbstractSocket::ConnectionRefusedError:
-        fail(QStringLiteral("The SMS gateway at %1 refused the connection").arg(where));
+        fail(QStringLiteral("短信网关 %1 拒绝连接").arg(where),
+             QStringLiteral("The SMS gateway at %1 refused the connection").arg(where));
         return;
     case QAbstractSocket::HostNotFoundError:
-        fail(QStringLiteral("The SMS gateway host %1 was not found").arg(m_address.host));
+        fail(QStringLiteral("找不到短信网关主机 %1").arg(m_address.host),
+             QStringLiteral("The SMS gateway host %1 was not found").arg(m_address.host));
         return;
     default:
         // The socket's own text names the host at most, never the request.
-        fail(QStringLiteral("The SMS gateway at %1 cannot be reached: %2").arg(where, m_socket.errorString()));
+        fail(QStringLiteral("连接不上短信网关 %1").arg(where),
+             QStringLiteral("The SMS gateway at %1 cannot be reached: %2").arg(where, m_socket.errorString()));
         return;
     }
 }
 
 void GatewayCall::onTimeout()
 {
-    fail(QStringLiteral("The SMS gateway at %1:%2 did not answer within %3 s")
-             .arg(m_address.host)
-             .arg(m_address.port)
-             .arg(m_timeoutMs / 1000.0));
+    const QString where = hostAndPort(m_address);
+    const double seconds = m_timeoutMs / 1000.0;
+    fail(QStringLiteral("短信网关 %1 在 %2 秒内没有回答").arg(where).arg(seconds),
+         QStringLiteral("The SMS gateway at %1 did not answer within %2 s").arg(where).arg(seconds));
 }
 
 void GatewayCall::tryComplete(bool closed)
 {
+    static const GatewayProblem CutOff{QStringLiteral("短信网关的回答不完整"),
+                                       QStringLiteral("The SMS gateway's answer was cut off")};
     if (m_done)
         return;
     qsizetype headEnd = m_received.indexOf("\r\n\r\n");
@@ -177,12 +194,13 @@ void GatewayCall::tryComplete(bool closed)
     }
     if (headEnd < 0) {
         if (closed)
-            fail(QStringLiteral("The SMS gateway closed the connection without an answer"));
+            fail(QStringLiteral("短信网关没有回答就断开了连接"),
+                 QStringLiteral("The SMS gateway closed the connection without an answer"));
         return;
     }
     AnswerHead head;
     if (!parseHead(m_received.left(headEnd), &head)) {
-        fail(QStringLiteral("The SMS gateway sent something that is not an HTTP answer"));
+        fail(QStringLiteral("短信网关的回答无法识别"), QStringLiteral("The SMS gateway sent something that is not an HTTP answer"));
         return;
     }
     const QByteArray data = m_received.mid(headEnd + separator);
@@ -191,13 +209,13 @@ void GatewayCall::tryComplete(bool closed)
         bool malformed = false;
         if (!dechunk(data, &body, &malformed)) {
             if (malformed || closed)
-                fail(QStringLiteral("The SMS gateway's answer was cut off"));
+                fail(CutOff);
             return;
         }
     } else if (head.contentLength >= 0) {
         if (data.size() < head.contentLength) {
             if (closed)
-                fail(QStringLiteral("The SMS gateway's answer was cut off"));
+                fail(CutOff);
             return;
         }
         body = data.left(head.contentLength);
@@ -207,7 +225,8 @@ void GatewayCall::tryComplete(bool closed)
         body = data;
     }
     if (head.status < 200 || head.status > 299) {
-        fail(QStringLiteral("The SMS gateway answered with HTTP status %1").arg(head.status));
+        fail(QStringLiteral("短信网关出错（HTTP 状态 %1）").arg(head.status),
+             QStringLiteral("The SMS gateway answered with HTTP status %1").arg(head.status));
         return;
     }
     succeed(answerText(body, head.charset));
@@ -220,10 +239,15 @@ void GatewayCall::succeed(const QString &answer)
     finish();
 }
 
-void GatewayCall::fail(const QString &why)
+void GatewayCall::fail(const QString &forOperator, const QString &detail)
+{
+    fail(GatewayProblem{forOperator, detail});
+}
+
+void GatewayCall::fail(const GatewayProblem &problem)
 {
     m_ok = false;
-    m_error = why;
+    m_problem = problem;
     finish();
 }
 
@@ -263,6 +287,11 @@ QByteArray GatewayClient::requestBytes(const QByteArray &target) const
         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
         "Connection: close\r\n"
         "\r\n";
+}
+
+GatewayProblem GatewayClient::addressProblem() const
+{
+    return addressProblemOf(m_address);
 }
 
 GatewayCall *GatewayClient::post(const QByteArray &target)

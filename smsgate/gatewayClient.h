@@ -13,6 +13,16 @@ struct GatewayAddress
     int port = 8800; // 0 when connect.ini holds something that is not a port number
 };
 
+// Why the gateway gave no answer: in the operator's words, and in the words of the console log
+// for whoever sets up the workstation. Neither ever holds the request (it carries the password).
+struct GatewayProblem
+{
+    QString forOperator;
+    QString detail;
+
+    bool isEmpty() const { return forOperator.isEmpty(); }
+};
+
 // One request to the gateway, under way until finished() is emitted (once). Afterwards the
 // call deletes itself; read its outcome inside the slot.
 //
@@ -26,8 +36,9 @@ public:
     // True when the gateway answered with a success status; answer() is then its body as text.
     bool succeeded() const { return m_ok; }
     const QString &answer() const { return m_answer; }
-    // Why there is no answer. Never holds the request (it carries the password).
-    const QString &error() const { return m_error; }
+    // Why there is no answer, for the console log and for the operator.
+    const QString &error() const { return m_problem.detail; }
+    const QString &errorForOperator() const { return m_problem.forOperator; }
 
 signals:
     void finished();
@@ -42,7 +53,8 @@ private:
     // Finishes the call when the answer is complete (or the connection has closed).
     void tryComplete(bool closed);
     void succeed(const QString &answer);
-    void fail(const QString &why);
+    void fail(const QString &forOperator, const QString &detail);
+    void fail(const GatewayProblem &problem);
     void finish();
 
     GatewayAddress m_address;
@@ -54,7 +66,7 @@ private:
     bool m_done = false;
     bool m_ok = false;
     QString m_answer;
-    QString m_error;
+    GatewayProblem m_problem;
 };
 
 // The HTTP client of the gateway: POST with the values in the query, an empty form body and the
@@ -69,6 +81,9 @@ public:
     explicit GatewayClient(GatewayAddress address, int timeoutMs = DefaultTimeoutMs, QObject *parent = nullptr);
     const GatewayAddress &address() const { return m_address; }
     int timeoutMs() const { return m_timeoutMs; }
+    // Why no request can reach the gateway at all (no host, no usable port); empty when the
+    // address is usable.
+    GatewayProblem addressProblem() const;
 
     // Starts a POST to the target ("/sendXSms.do?..."); the outcome arrives through the call's
     // finished(), never before this function has returned.

@@ -1,10 +1,13 @@
 #include "sendService.h"
 
 #include "clubDb.h"
+#include "coreLog.h"
 #include "gatewayClient.h"
 #include "gatewayQuery.h"
 #include "gbk.h"
 #include "prompter.h"
+#include "queueStates.h"
+#include "textChecks.h"
 #include "timeText.h"
 
 #include <QCoreApplication>
@@ -13,9 +16,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("系统提示");
-const QString Pending = QStringLiteral("等待发送");
-const QString Sent = QStringLiteral("已发送");
-const QString Failed = QStringLiteral("发送失败");
 const QString WrongNumber = QStringLiteral("号码错误!");
 
 // A pending row gets at most four answers from the gateway: counts 0 to 3.
@@ -31,30 +31,34 @@ qint64 rowKey(const QVariant &value)
     return fid;
 }
 
+// An address that cannot work stops every message; any other failure is tried again.
+QString noAnswerText(const GatewayProblem &problem, bool addressUnusable)
+{
+    return problem.forOperator
+        + (addressUnusable ? QStringLiteral("，信息无法发送") : QStringLiteral("，信息等待重发"));
+}
+
 } // namespace
 
-SendService::SendService(ClubDb &db, Prompter &prompter, GatewayClient &gateway, SendAccount account,
-                         QTimer &timer2, QObject *parent)
+SendService::SendService(ClubDb &db, Prompter &prompter, CoreLog &log, GatewayClient &gateway,
+                         GatewayAccount account, QTimer &timer2, QObject *parent)
     : QObject(parent),
       m_db(db),
       m_prompter(prompter),
+      m_log(log),
       m_gateway(gateway),
       m_account(std::move(account)),
       m_timer(timer2),
-      m_status(QStringLiteral("发送服务"))
+      m_state(QStringLiteral("发送服务"))
 {
     connect(&m_timer, &QTimer::timeout, this, &SendService::Timer2Timer);
 }
 
-QString SendService::trimBlanks(const QString &text)
+QString SendService::statusText() const
 {
-    // Blanks and control characters only: a full-width blank in a number is a character.
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
+    if (!m_running || m_trouble.isEmpty())
+        return m_state;
+    return m_state + QStringLiteral("：") + m_trouble;
 }
 
 void SendService::startService()
@@ -69,11 +73,20 @@ void SendService::startService()
             m_prompter.information(Caption, missing);
             return;
         }
+        const GatewayProblem address = m_gateway.addressProblem();
+        if (!m_running) {
+            // A fresh start: what the gateway did before is told again when it happens again.
+            m_trouble = address.isEmpty() ? QString() : noAnswerText(address, true);
+            if (!address.isEmpty())
+                m_log.append(QStringLiteral("%1 (%2)").arg(m_trouble, address.detail));
+        }
         m_running = true;
-        setStatus(QStringLiteral("服务已启动"));
+        setState(QStringLiteral("服务已启动"));
         // With a request under way, its end switches the timer on: ticks never overlap.
         if (!requestUnderWay())
             m_timer.start();
+        if (!address.isEmpty())
+            m_prompter.ask({Caption, noAnswerText(address, true), Prompter::Icon::Warning, Prompter::Buttons::Ok, {}});
     } catch (...) {
         // Nothing here raises; the event loop must never see an exception.
     }
@@ -83,7 +96,7 @@ void SendService::stopService()
 {
     m_timer.stop();
     m_running = false;
-    setStatus(QStringLiteral("服务已经停止"));
+    setState(QStringLiteral("服务已经停止"));
 }
 
 void SendService::Timer2Timer()
@@ -91,11 +104,14 @@ void SendService::Timer2Timer()
     m_timer.stop();
     if (requestUnderWay())
         return;
+    m_tickHadError = false;
     bool requested = false;
     try {
         requested = sendOldest();
+    } catch (const std::exception &e) {
+        // The row stays as it was; the next tick starts over.
+        tickFailed(e);
     } catch (...) {
-        // A database or gateway error leaves the row as it was; the next tick starts over.
     }
     if (!requested)
         endTick();
@@ -111,18 +127,18 @@ bool SendService::sendOldest()
     const Statement oldest = m_db.dialect().selectTop(
         1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= ? "
                           "order by fdatetime, fid"),
-        {Pending, LastCount});
+        {queuestate::SmsWaiting, LastCount});
     const QList<QVariantList> rows = m_db.rows(oldest);
     if (rows.isEmpty())
         return false;
     const QVariantList &row = rows.first();
     const qint64 fid = rowKey(row.at(0));
-    const QString number = trimBlanks(textOf(row.at(1)));
+    const QString number = trimControl(textOf(row.at(1)));
 
     // Only the length is checked: the gateway knows which numbers exist.
     if (gbk::byteLength(number) != 11) {
         m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ?, fcount = ? where fid = ?"),
-                     {Failed, WrongNumber, WrongNumberCount, fid});
+                     {queuestate::SmsFailed, WrongNumber, WrongNumberCount, fid});
         return false;
     }
 
@@ -143,28 +159,38 @@ void SendService::recordAnswer(GatewayCall *call)
 {
     m_call = nullptr;
     try {
-        // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
-        if (call->succeeded()) {
+        if (!call->succeeded()) {
+            // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
+            setTrouble(noAnswerText({call->errorForOperator(), call->error()}, !m_gateway.addressProblem().isEmpty()),
+                       call->error());
+        } else {
             const QString answer = call->answer();
             const qint64 fid = m_sending.fid;
             if (answer.startsWith(QLatin1String("1,"))) {
+                setTrouble({}, {});
                 try {
                     m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                                 {Sent, answer, fid});
-                } catch (...) {
+                                 {queuestate::SmsSent, answer, fid});
+                } catch (const std::exception &e) {
                     // The member has the message: do not send it again while the row is unmarked.
                     m_unmarked = Accepted{fid, answer};
+                    tickFailed(e);
                 }
-            } else if (m_sending.count >= LastCount) {
-                m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                             {Failed, answer, fid});
             } else {
-                m_db.ExecSql(QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ?"),
-                             {m_sending.count + 1, answer, fid});
+                setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
+                           QStringLiteral("The SMS gateway did not take the message"));
+                if (m_sending.count >= LastCount)
+                    m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
+                                 {queuestate::SmsFailed, answer, fid});
+                else
+                    m_db.ExecSql(QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ?"),
+                                 {m_sending.count + 1, answer, fid});
             }
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
         // The row stays as it was and is tried again.
+        tickFailed(e);
+    } catch (...) {
     }
     endTick();
 }
@@ -172,11 +198,13 @@ void SendService::recordAnswer(GatewayCall *call)
 void SendService::markAccepted(const Accepted &accepted)
 {
     m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                 {Sent, accepted.answer, accepted.fid});
+                 {queuestate::SmsSent, accepted.answer, accepted.fid});
 }
 
 void SendService::endTick()
 {
+    if (!m_tickHadError)
+        m_lastTickError.clear();
     if (m_running)
         m_timer.start();
     emit tickFinished();
@@ -188,18 +216,43 @@ void SendService::sendTestMessage(const QString &phone, const QString &text)
         gatewayquery::sendTarget(m_account.user, m_account.password, m_account.productId, phone, text));
     connect(call, &GatewayCall::finished, this, [this, call] {
         try {
-            if (call->succeeded())
-                m_prompter.ask({QCoreApplication::applicationName(), call->answer(), Prompter::Icon::NoIcon, Prompter::Buttons::Ok}); // a plain box
-            else
-                m_prompter.information(Caption, QStringLiteral("信息发送失败"));
+            if (call->succeeded()) {
+                m_prompter.ask({QCoreApplication::applicationName(), call->answer(), Prompter::Icon::NoIcon,
+                                Prompter::Buttons::Ok, {}}); // a plain box
+            } else {
+                m_log.append(QStringLiteral("测试信息发送失败 (%1)").arg(call->error()));
+                m_prompter.ask({Caption, QStringLiteral("信息发送失败"), Prompter::Icon::Information,
+                                Prompter::Buttons::Ok, call->errorForOperator()});
+            }
         } catch (...) {
         }
         emit testMessageFinished();
     });
 }
 
-void SendService::setStatus(const QString &text)
+void SendService::setState(const QString &state)
 {
-    m_status = text;
-    emit statusChanged(text);
+    m_state = state;
+    emit statusChanged(statusText());
+}
+
+void SendService::setTrouble(const QString &forOperator, const QString &detail)
+{
+    if (forOperator == m_trouble)
+        return;
+    m_trouble = forOperator;
+    m_log.append(forOperator.isEmpty() ? QStringLiteral("短信网关恢复正常，信息照常发送")
+                                       : QStringLiteral("%1 (%2)").arg(forOperator, detail));
+    if (m_running)
+        emit statusChanged(statusText());
+}
+
+void SendService::tickFailed(const std::exception &e)
+{
+    m_tickHadError = true;
+    const QString text = QString::fromUtf8(e.what());
+    if (text == m_lastTickError)
+        return;
+    m_lastTickError = text;
+    m_log.append(QStringLiteral("发送服务读写短信队列出错，稍后再试 (%1)").arg(text));
 }

@@ -1,24 +1,18 @@
 #pragma once
 
+#include "smsSettings.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
 class ClubDb;
+class CoreLog;
 class GatewayCall;
 class GatewayClient;
 class Prompter;
 class QTimer;
-
-// The gateway account the service sends with, as read at start.
-struct SendAccount
-{
-    QString user;
-    QString password;
-    QString productId; // smsid: checked at start and used by the test message
-    QString signature;
-};
 
 // The send service: one queued message of sms_mess per tick, oldest first, handed to the
 // outside SMS gateway; the outcome goes back into the row.
@@ -27,14 +21,20 @@ struct SendAccount
 // answers. The tick's timer stays off while a request is under way and is switched on again
 // when its outcome is recorded, so ticks never overlap and at most one message goes out at a
 // time.
+//
+// While it runs, the status panel says why messages are not going out (no gateway address, a
+// gateway that does not answer or does not take them), so a queue that only grows is never
+// reported as a working service. The console log gets each change of that state once.
 class SendService : public QObject
 {
     Q_OBJECT
 public:
-    SendService(ClubDb &db, Prompter &prompter, GatewayClient &gateway, SendAccount account,
+    SendService(ClubDb &db, Prompter &prompter, CoreLog &log, GatewayClient &gateway, GatewayAccount account,
                 QTimer &timer2, QObject *parent = nullptr);
 
-    // 开启服务: the settings are checked first; a missing one is told and changes nothing.
+    // 开启服务: the settings are checked first; a missing one is told and changes nothing. A
+    // gateway address that cannot work is told once; the service runs all the same, so wrong
+    // numbers are still marked and the panel keeps saying why nothing goes out.
     void startService();
     // 停止服务. A request already under way still has its outcome recorded.
     void stopService();
@@ -46,10 +46,8 @@ public:
 
     bool running() const { return m_running; }
     bool requestUnderWay() const { return !m_call.isNull(); }
-    // Status panel 0.
-    const QString &statusText() const { return m_status; }
-
-    static QString trimBlanks(const QString &text);
+    // Status panel 0: the service's state, and while it runs why messages are not going out.
+    QString statusText() const;
 
 signals:
     void statusChanged(const QString &text);
@@ -74,15 +72,24 @@ private:
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
     void endTick();
-    void setStatus(const QString &text);
+    void setState(const QString &state);
+    // Why messages are not going out ("" when they are), told to the panel and the log when
+    // it changes.
+    void setTrouble(const QString &forOperator, const QString &detail);
+    // A database error of a tick: the row stays as it was; the log hears of it once.
+    void tickFailed(const std::exception &e);
 
     ClubDb &m_db;
     Prompter &m_prompter;
+    CoreLog &m_log;
     GatewayClient &m_gateway;
-    SendAccount m_account;
+    GatewayAccount m_account;
     QTimer &m_timer;
     bool m_running = false;
-    QString m_status;
+    QString m_state;
+    QString m_trouble;
+    QString m_lastTickError;
+    bool m_tickHadError = false;
     QPointer<GatewayCall> m_call;
     Sending m_sending;
     // A message the gateway accepted whose row could not be marked: it is marked before

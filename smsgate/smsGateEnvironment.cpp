@@ -3,13 +3,10 @@
 #include "iniFile.h"
 #include "singleInstance.h"
 
-#include <QCoreApplication>
-
 SmsGateEnvironment SmsGateEnvironment::besideExecutable(Prompter &prompter, const Clock &clock)
 {
     SmsGateEnvironment env;
     env.iniPath = IniFile::besideExecutable().path();
-    env.exeDir = QCoreApplication::applicationDirPath();
     env.lockPath = SingleInstance::defaultPath();
     env.prompter = &prompter;
     env.clock = &clock;

@@ -7,12 +7,11 @@
 class Clock;
 class Prompter;
 
-// What the smsgate window is started with: the files it reads and the collaborators it talks
+// What the SMS platform is started with: the files it reads and the collaborators it talks
 // through. The program takes them beside its executable; tests point them at their own.
 struct SmsGateEnvironment
 {
-    QString iniPath;  // connect.ini
-    QString exeDir;   // relative SQLite paths of the connectstring start here
+    QString iniPath;  // connect.ini; relative SQLite paths of its connectstring start in its folder
     QString lockPath; // the single-instance lock
     Prompter *prompter = nullptr;
     const Clock *clock = nullptr;

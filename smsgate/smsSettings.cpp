@@ -5,15 +5,31 @@
 
 #include <QFile>
 
+GatewayAccount GatewayAccount::read(const IniFile &ini, const QString &absentUser)
+{
+    using namespace smskeys;
+    GatewayAccount a;
+    a.user = ini.read(Section, User, absentUser);
+    a.password = ini.read(Section, Password);
+    a.productId = ini.read(Section, ProductId);
+    a.signature = ini.read(Section, Signature);
+    return a;
+}
+
+void GatewayAccount::write(const IniFile &ini) const
+{
+    using namespace smskeys;
+    ini.write(Section, User, user);
+    ini.write(Section, Password, password);
+    ini.write(Section, ProductId, productId);
+    ini.write(Section, Signature, signature);
+}
+
 SmsSettings SmsSettings::read(const IniFile &ini)
 {
     using namespace smskeys;
     SmsSettings s;
-    s.connectString = ini.read(Section, ConnectString);
-    s.user = ini.read(Section, User);
-    s.password = ini.read(Section, Password);
-    s.productId = ini.read(Section, ProductId);
-    s.signature = ini.read(Section, Signature);
+    s.account = GatewayAccount::read(ini);
     s.autoSend = ini.read(Section, AutoSend);
     s.gateway.host = ini.read(Section, GatewayHost);
     const QString port = ini.read(Section, GatewayPort);
@@ -29,10 +45,7 @@ SendSettings SendSettings::read(const IniFile &ini)
 {
     using namespace smskeys;
     SendSettings s;
-    s.user = ini.read(Section, User, QStringLiteral("0"));
-    s.password = ini.read(Section, Password);
-    s.productId = ini.read(Section, ProductId);
-    s.signature = ini.read(Section, Signature);
+    s.account = GatewayAccount::read(ini, QStringLiteral("0"));
     s.autoStart = ini.read(Section, AutoSend) == QLatin1String("1");
     return s;
 }
@@ -40,10 +53,7 @@ SendSettings SendSettings::read(const IniFile &ini)
 void SendSettings::save(const IniFile &ini) const
 {
     using namespace smskeys;
-    ini.write(Section, User, user);
-    ini.write(Section, Password, password);
-    ini.write(Section, ProductId, productId);
-    ini.write(Section, Signature, signature);
+    account.write(ini);
     ini.write(Section, AutoSend, autoStart ? QStringLiteral("1") : QStringLiteral("0"));
     if (!QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw ClubError(QStringLiteral("Unable to write to %1").arg(ini.path()));

@@ -6,31 +6,40 @@
 
 class IniFile;
 
+// The gateway account: who the club is at the outside SMS gateway and how its messages are
+// signed. The send service, the test message, the balance query and the settings dialog all
+// speak of the same four keys of connect.ini.
+struct GatewayAccount
+{
+    QString user;      // smsuser: sent as username
+    QString password;  // smspwd
+    QString productId; // smsid: the service's start check and the test message use it
+    QString signature; // smsqm: appended to every message the service sends
+
+    // An absent smsuser reads as `absentUser`.
+    static GatewayAccount read(const IniFile &ini, const QString &absentUser = {});
+    // Raises ClubError when the file cannot be written.
+    void write(const IniFile &ini) const;
+};
+
 // What smsgate reads from connect.ini at start and keeps until it ends: settings saved later
-// take effect at the next start.
+// take effect at the next start. The connectstring is read by the club's common start-up.
 struct SmsSettings
 {
-    QString connectString; // connectstring
-    QString user;          // smsuser: the gateway account
-    QString password;      // smspwd
-    QString productId;     // smsid
-    QString signature;     // smsqm: appended to every message the service sends
-    QString autoSend;      // fautosend: "1" starts the service with the program
-    // smshost: the gateway host, which only the club knows (empty until set: every request then
-    // fails with a clear error and the queue waits); smsport: 8800 when absent.
+    GatewayAccount account;
+    QString autoSend; // fautosend: "1" starts the service with the program
+    // smshost: the gateway host, which only the club knows (empty until set: the service then
+    // says that it cannot send); smsport: 8800 when absent.
     GatewayAddress gateway;
 
     static SmsSettings read(const IniFile &ini);
 };
 
 // The gateway account as the settings dialog shows and saves it. The dialog reads the file
-// afresh rather than the values the main window holds.
+// afresh rather than the values the platform holds.
 struct SendSettings
 {
-    QString user;
-    QString password;
-    QString productId;
-    QString signature;
+    GatewayAccount account;
     bool autoStart = false;
 
     // An absent account shows as "0", as the dialog always has.
@@ -43,7 +52,6 @@ struct SendSettings
 
 namespace smskeys {
 inline const QString Section = QStringLiteral("connect");
-inline const QString ConnectString = QStringLiteral("connectstring");
 inline const QString User = QStringLiteral("smsuser");
 inline const QString Password = QStringLiteral("smspwd");
 inline const QString ProductId = QStringLiteral("smsid");

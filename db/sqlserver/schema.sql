@@ -118,8 +118,9 @@ GO
 
 -- Exchange journal of boardhub: one row per answered datagram or failed attempt. Rows are
 -- only inserted and read, so the table only grows; the repeat check looks a datagram up by
--- sender address and time, hence the index. fjscode and ffscode hold a whole datagram and a
--- whole reply frame (up to 8192 bytes).
+-- sender address, the datagram and the time, hence the index, which keeps the check as quick
+-- with a million rows as with none, however busy the board. fjscode and ffscode hold a whole
+-- datagram and a whole reply frame (up to 8192 bytes).
 create table zy_cmdata (
   fid       int IDENTITY(1,1) PRIMARY KEY,
   fjscode   varchar(max) COLLATE Chinese_PRC_CI_AS NULL,
@@ -129,7 +130,8 @@ create table zy_cmdata (
   fstate    varchar(50) COLLATE Chinese_PRC_CI_AS NULL
 );
 GO
-create index ix_zy_cmdata_fip_fdatetime on zy_cmdata (fip, fdatetime);
+-- varchar(max) cannot be a key: the datagram rides along in the index instead
+create index ix_zy_cmdata_fip_fdatetime on zy_cmdata (fip, fdatetime) include (fjscode, fstate);
 GO
 
 -- Club options, one row, kept by the front desk and read by boardhub: fczpb, flzgz (rotation

@@ -2,7 +2,6 @@
 
 #include "voice.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <condition_variable>
 #include <mutex>
@@ -40,21 +39,4 @@ private:
     bool m_holding = false;
     bool m_speaking = false;
     bool m_interrupted = false;
-};
-
-// A log written on the speech thread and read by the test.
-struct ThreadLog
-{
-    void add(const QString &line)
-    {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read()
-    {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-    QMutex mutex;
-    QStringList lines;
 };

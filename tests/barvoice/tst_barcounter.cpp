@@ -1,8 +1,9 @@
 #include "barCounter.h"
+#include "coreLog.h"
+#include "espeakVoice.h"
 #include "recordingVoice.h"
 #include "testDb.h"
 
-#include <QMutex>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -46,7 +47,16 @@ QStringList twice(const QStringList &texts)
     return said;
 }
 
-using Log = ThreadLog;
+// espeak-ng's phonemes of a text as the bar's voice would speak it, one entry per spoken
+// word, without the pauses after it ("j'i55_:_:_|" is "j'i55").
+QStringList spokenWords(EspeakVoice &voice, const QString &text)
+{
+    QString why;
+    QStringList words;
+    for (const QString &word : voice.phonemes(text, &why).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words.append(word.section(QLatin1Char('_'), 0, 0));
+    return words;
+}
 
 const QString Seat101 = QStringLiteral("101号房，第5号座位需要服务");
 const QString Seat102 = QStringLiteral("102号房，第2号座位需要服务");
@@ -150,9 +160,8 @@ private slots:
         // The voice is still being made ready while the tick goes on, so both announcements
         // of the tick are handed over before either is spoken.
         voice->holdReady();
-        Log log;
-        BarCounter counter(t.db(), {QString(), flc, fsb}, std::unique_ptr<Voice>(voice),
-                           [&](const QString &l) { log.add(l); });
+        CoreLog log;
+        BarCounter counter(t.db(), {flc, fsb}, std::unique_ptr<Voice>(voice), log);
         counter.fpf() = idle;
 
         counter.tick();
@@ -164,7 +173,49 @@ private slots:
         QCOMPARE(texts(counter.goods()), goods);
         QCOMPARE(texts(counter.smallItems()), smallItems);
         QCOMPARE(texts(counter.allRequests()), all);
-        QCOMPARE(log.read(), QStringList());
+        QCOMPARE(log.waitingLines(), QStringList());
+    }
+
+    // The boards write room numbers in full-width digits. What espeak-ng makes of the
+    // announcement must be the room number digit by digit: one-zero-one, not a hundred and one
+    // ("j,i55pai214 j'i55") nor nothing at all (espeak-ng drops full-width digits).
+    void roomNumbersAreReadDigitByDigit_data()
+    {
+        QTest::addColumn<QString>("ftext");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("rest");
+        const QString service = QStringLiteral("号房需要矿泉水服务");
+        QTest::newRow("full-width 101") << QStringLiteral("１０１") + service << QStringLiteral("101") << service;
+        QTest::newRow("full-width 208") << QStringLiteral("２０８") + service << QStringLiteral("208") << service;
+        QTest::newRow("ASCII 101") << QStringLiteral("101") + service << QStringLiteral("101") << service;
+        QTest::newRow("full-width and ASCII") << QStringLiteral("１0１") + service << QStringLiteral("101") << service;
+    }
+    void roomNumbersAreReadDigitByDigit()
+    {
+        QFETCH(QString, ftext);
+        QFETCH(QString, digits);
+        QFETCH(QString, rest);
+
+        TestDb t(true);
+        insertRequest(t, QStringLiteral("101||") + ftext + QStringLiteral("|1"));
+        auto *recording = new RecordingVoice;
+        CoreLog log;
+        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(recording), log);
+        counter.tick();
+        QVERIFY(counter.speech().waitUntilQuiet(10s));
+        QCOMPARE(recording->said().size(), 2);
+
+        EspeakVoice espeak(EspeakVoice::Output::Buffer);
+        QString why;
+        QVERIFY2(espeak.prepare(&why), qPrintable(why));
+        QStringList expected;
+        for (const QChar digit : digits) {
+            const QStringList one = spokenWords(espeak, digit);
+            QCOMPARE(one.size(), 1);  // "j'i55" for 1, "l'i35N" for 0
+            expected += one;
+        }
+        expected += spokenWords(espeak, rest);
+        QCOMPARE(spokenWords(espeak, recording->said().first()), expected);
     }
 
     // Requests that come in while the bar's voice speaks wait; none is lost, none is said
@@ -174,7 +225,8 @@ private slots:
         TestDb t(true);
         auto *voice = new RecordingVoice;
         voice->hold();
-        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice));
+        CoreLog log;
+        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), log);
 
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|3"));
         counter.tick();
@@ -209,8 +261,8 @@ private slots:
         TestDb t(true);
         auto *voice = new RecordingVoice;
         voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
-        Log log;
-        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), [&](const QString &l) { log.add(l); });
+        CoreLog log;
+        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), log);
 
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|2"));
         counter.tick();
@@ -221,14 +273,15 @@ private slots:
 
         QVERIFY(notYetAnnounced(t).isEmpty());
         QVERIFY(counter.fpf());
-        QCOMPARE(log.read(), QStringList{QStringLiteral("speech failed: no audio device: No such file or directory")});
+        QCOMPARE(log.waitingLines(), QStringList{QStringLiteral("语音播报失败：no audio device: No such file or directory")});
         QCOMPARE(texts(counter.smallItems()), QStringList({Seat102, Seat101}));
     }
 
     void confirmedRequestLeavesTheLists()
     {
         TestDb t(true);
-        BarCounter counter(t.db(), {}, std::make_unique<RecordingVoice>());
+        CoreLog log;
+        BarCounter counter(t.db(), {}, std::make_unique<RecordingVoice>(), log);
         insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|2"));
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|1"));
         counter.tick();
@@ -247,9 +300,8 @@ private slots:
     void tickErrors()
     {
         TestDb t(true);
-        Log log;
-        BarCounter counter(t.db(), {QString(), QStringLiteral("1"), QString()}, std::make_unique<RecordingVoice>(),
-                           [&](const QString &l) { log.add(l); });
+        CoreLog log;
+        BarCounter counter(t.db(), {QStringLiteral("1"), QString()}, std::make_unique<RecordingVoice>(), log);
         insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|1"));
         counter.tick();
         QCOMPARE(texts(counter.goods()), QStringList{Cola103});
@@ -257,7 +309,8 @@ private slots:
         t.db().ExecSql(QStringLiteral("drop table zy_room"));
         counter.tick();
         QCOMPARE(texts(counter.goods()), QStringList{Cola103});
-        QCOMPARE(log.read().size(), 1);
+        QCOMPARE(log.waitingLines().size(), 1);
+        QVERIFY(log.waitingLines().first().startsWith(QStringLiteral("刷新请求失败：")));
 
         t.db().ExecSql(QStringLiteral("drop table zy_jshuiyy"));
         QVERIFY_THROWS_EXCEPTION(DbError, counter.tick());

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,29 @@ QStringList captions(const QTableView *grid)
             shown.append(grid->model()->headerData(c, Qt::Horizontal).toString());
     }
     return shown;
+}
+
+// One request of room 101 for something that is no goods, made `minutesAgo` before now.
+void insertRequest(ClubDb &db, TestDb &t, const QString &ftext, int minutesAgo)
+{
+    db.ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate)"
+                              " values (?, ?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral("101"), QString(), QString(), QString(), ftext,
+                db.dialect().dateTimeValue(t.clock().now().addSecs(-60 * minutesAgo)), QStringLiteral("未确定")});
+}
+
+qint64 pickedFid(const QTableView *grid, const RequestList &list)
+{
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    return rows.size() == 1 ? list.fidAt(rows.first().row()) : 0;
+}
+
+// The press of a double-click, then the double-click itself, on a row of a grid.
+void doubleClickRow(QTableView *grid, int row)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace
@@ -46,6 +71,9 @@ private slots:
         QCOMPARE(prompter.shown.first().text, QStringLiteral("连接数据库失败，请检查连接配置！"));
         QCOMPARE(prompter.shown.first().icon, Prompter::Icon::Critical);
         QCOMPARE(prompter.shown.first().buttons, Prompter::Buttons::OkCancel);
+        // The reason, in the bar's words, under the message.
+        QVERIFY(!prompter.shown.first().detail.isEmpty());
+        QVERIFY(!prompter.shown.first().detail.contains(QStringLiteral("Provider")));
     }
 
     void aWaiterConfirmsARequestByDoubleClick()
@@ -102,6 +130,88 @@ private slots:
         QVERIFY(!fmmain.Panel3->isVisible());
         fmmain.N1->trigger();
         QVERIFY(fmmain.Panel3->isVisible());
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // The waiter picks the second request; a new one comes in from boardhub before the next
+    // refresh. The picked request stays picked, its whole text readable, and the double-click
+    // on it confirms that one.
+    void aPickedRequestStaysPickedAcrossTheRefresh()
+    {
+        TestDb t(true);
+        const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, ini, std::make_unique<RecordingVoice>());
+        QVERIFY(fmmain.FormCreate());
+        fmmain.Timer1->stop();
+        fmmain.resize(1600, 900);
+        fmmain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fmmain));
+
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 3);
+        insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 2);
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QTableView *grid = fmmain.DBGrid1;
+        RequestList &goods = fmmain.counter()->goods();
+        QCOMPARE(goods.rowCount(), 2);
+        QCOMPARE(pickedFid(grid, goods), goods.fidAt(0));  // a fresh list starts at its first row
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(goods.index(1, 1)).center());
+        const qint64 picked = goods.fidAt(1);
+        QCOMPARE(pickedFid(grid, goods), picked);
+
+        {
+            auto boardhub = ClubDb::open(t.connectString(), t.dir(), t.clock());
+            insertRequest(*boardhub, t, QStringLiteral("203号房，第2号座位需要服务"), 1);
+        }
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QCOMPARE(goods.rowCount(), 3);
+        QCOMPARE(pickedFid(grid, goods), picked);
+        QCOMPARE(goods.rowOf(picked), 2);
+
+        // Every column shows all it holds; the spoken text takes the rest of the line.
+        int widths = 0;
+        for (int column = 0; column < goods.columnCount(); ++column) {
+            QVERIFY2(grid->columnWidth(column) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column),
+                     qPrintable(goods.headerData(column, Qt::Horizontal).toString()));
+            widths += grid->columnWidth(column);
+        }
+        QCOMPARE(widths, grid->viewport()->width());
+        const int text = goods.columnOf(QStringLiteral("ftext"));
+        QCOMPARE(grid->model()->data(grid->model()->index(2, text)).toString(), QStringLiteral("201号房，第5号座位需要服务"));
+
+        doubleClickRow(grid, grid->selectionModel()->selectedRows().first().row());
+        QStringList confirmed;
+        t.db().FillStringList(confirmed, QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {QStringLiteral("已确定")});
+        QCOMPARE(confirmed, QStringList{QStringLiteral("201号房，第5号座位需要服务")});
+
+        // Gone from the list, the goods list goes back to its first row.
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QCOMPARE(goods.rowCount(), 2);
+        QCOMPARE(pickedFid(grid, goods), goods.fidAt(0));
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // What the bar drops without a message reaches its status bar.
+    void noSoundShowsInTheStatusBar()
+    {
+        TestDb t(true);
+        const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+        ScriptedPrompter prompter;
+        auto voice = std::make_unique<RecordingVoice>();
+        voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
+        Tfmmain fmmain(prompter, ini, std::move(voice));
+        QVERIFY(fmmain.FormCreate());
+        fmmain.Timer1->stop();
+
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        fmmain.Timer1Timer();
+        QTRY_VERIFY(fmmain.StatusPane1->text().endsWith(
+            QStringLiteral(" 语音播报失败：no audio device: No such file or directory")));
         QVERIFY(prompter.errors.isEmpty());
     }
 

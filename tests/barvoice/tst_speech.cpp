@@ -1,16 +1,10 @@
+#include "coreLog.h"
 #include "recordingVoice.h"
 #include "theadvoice.h"
 
-#include <QMutex>
 #include <QTest>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-using SpeechLog = ThreadLog;
-
-} // namespace
 
 // The bar's speech thread: each text twice, one at a time, and the idle flag the tick reads.
 class TestSpeech : public QObject
@@ -20,10 +14,10 @@ private slots:
     void speaksEachTextTwiceOneAfterTheOther()
     {
         std::atomic<bool> fpf{true};
-        SpeechLog log;
+        CoreLog log;
         auto *voice = new RecordingVoice;
         voice->hold();
-        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, [&](const QString &l) { log.add(l); });
+        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, log);
 
         speech.speak(QStringLiteral("1\"0\"1号房，第5号座位需要服务"));
         speech.speak(QStringLiteral("1\"0\"2号房，第1号座位需要服务"));
@@ -37,11 +31,11 @@ private slots:
                                              QStringLiteral("1\"0\"1号房，第5号座位需要服务"),
                                              QStringLiteral("1\"0\"2号房，第1号座位需要服务"),
                                              QStringLiteral("1\"0\"2号房，第1号座位需要服务")}));
-        QVERIFY(log.read().isEmpty());
+        QVERIFY(log.waitingLines().isEmpty());
     }
 
     // Whatever goes wrong, the flag ends idle and the next text is tried again; the log
-    // gets a repeated failure once.
+    // gets a repeated failure once, and hears when speech works again.
     void failures_data()
     {
         QTest::addColumn<QString>("prepareFailure");
@@ -52,12 +46,12 @@ private slots:
         const QString noDevice = QStringLiteral("no audio device: No such file or directory");
         QTest::newRow("voice cannot be made ready")
             << QStringLiteral("espeak-ng cannot start") << 0 << QStringList()
-            << QStringList{QStringLiteral("speech failed: espeak-ng cannot start")};
+            << QStringList{QStringLiteral("语音播报失败：espeak-ng cannot start")};
         QTest::newRow("first text fails, second is spoken")
             << QString() << 1 << QStringList{QStringLiteral("B"), QStringLiteral("B")}
-            << QStringList{QStringLiteral("speech failed: ") + noDevice};
+            << QStringList{QStringLiteral("语音播报失败：") + noDevice, QStringLiteral("语音播报恢复正常")};
         QTest::newRow("no audio device at all")
-            << QString() << 100 << QStringList() << QStringList{QStringLiteral("speech failed: ") + noDevice};
+            << QString() << 100 << QStringList() << QStringList{QStringLiteral("语音播报失败：") + noDevice};
     }
     void failures()
     {
@@ -67,27 +61,28 @@ private slots:
         QFETCH(QStringList, log);
 
         std::atomic<bool> fpf{true};
-        SpeechLog speechLog;
+        CoreLog speechLog;
         auto *voice = new RecordingVoice;
         if (!prepareFailure.isEmpty())
             voice->failPrepare(prepareFailure);
         voice->failNextSays(failingSays, QStringLiteral("no audio device: No such file or directory"));
-        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, [&](const QString &l) { speechLog.add(l); });
+        Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, speechLog);
 
         speech.speak(QStringLiteral("A"));
         speech.speak(QStringLiteral("B"));
         QVERIFY(speech.waitUntilQuiet(10s));
         QVERIFY(fpf);
         QCOMPARE(voice->said(), said);
-        QCOMPARE(speechLog.read(), log);
+        QCOMPARE(speechLog.waitingLines(), log);
     }
 
     void closingEndsTheSpeechAndTheThread()
     {
         std::atomic<bool> fpf{true};
+        CoreLog log;
         auto *voice = new RecordingVoice;
         voice->hold();
-        auto speech = std::make_unique<Tvoicespeak>(std::unique_ptr<Voice>(voice), fpf, nullptr);
+        auto speech = std::make_unique<Tvoicespeak>(std::unique_ptr<Voice>(voice), fpf, log);
         speech->speak(QStringLiteral("A"));
         speech->speak(QStringLiteral("B"));
         QTRY_VERIFY(voice->speaking());

@@ -41,6 +41,25 @@ private slots:
         QFETCH(QString, folded);
         QCOMPARE(::foldFullWidthDigits(text), folded);
     }
+
+    // What espeak-ng gets: full-width room numbers folded, then split like ASCII ones.
+    void espeakText_data()
+    {
+        QTest::addColumn<QString>("sptext");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("full-width room") << QStringLiteral("１０１号房需要矿泉水服务")
+                                         << QStringLiteral("1\"0\"1号房需要矿泉水服务");
+        QTest::newRow("as the announcement hands it over") << SplitDigits(QStringLiteral("２０８号房，第３号座位"))
+                                                          << QStringLiteral("2\"0\"8号房，第3号座位");
+        QTest::newRow("split already") << QStringLiteral("1\"0\"1号房") << QStringLiteral("1\"0\"1号房");
+        QTest::newRow("full-width beside ASCII") << QStringLiteral("１0") << QStringLiteral("1\"0");
+    }
+    void espeakText()
+    {
+        QFETCH(QString, sptext);
+        QFETCH(QString, read);
+        QCOMPARE(::espeakText(sptext), read);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSpokenText)

@@ -5,6 +5,7 @@
 #include "gbk.h"
 #include "iniFile.h"
 #include "lineBoxDevice.h"
+#include "memoryLog.h"
 #include "scriptedPrompter.h"
 #include "testDb.h"
 
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<RecordingView> m_view;
     std::unique_ptr<FakeLineBox> m_box;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<MemoryLog> m_log;
     std::unique_ptr<CallAlert> m_alert;
 };
 
@@ -132,7 +134,8 @@ void TestCallAlert::init()
     m_view = std::make_unique<RecordingView>();
     m_box = std::make_unique<FakeLineBox>();
     m_prompter = std::make_unique<ScriptedPrompter>();
-    m_alert = std::make_unique<CallAlert>(*m_view, *m_box, *m_prompter);
+    m_log = std::make_unique<MemoryLog>();
+    m_alert = std::make_unique<CallAlert>(*m_view, *m_box, *m_prompter, *m_log);
     m_alert->useDatabase(m_db->db());
 }
 
@@ -141,6 +144,7 @@ void TestCallAlert::cleanup()
     if (m_view)
         QCOMPARE(m_view->offThread, 0);
     m_alert.reset();
+    m_log.reset();
     m_prompter.reset();
     m_box.reset();
     m_view.reset();
@@ -250,7 +254,7 @@ void TestCallAlert::unknownEventIdsChangeNothing()
     QVERIFY(m_view->log.isEmpty());
     // Not counted as key presses either.
     fire({{KeyPressed, QStringLiteral("5"), {}}}, 1);
-    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:用户按了5键1")});
+    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:用户按了5键（第1次按键）")});
 }
 
 void TestCallAlert::statusTexts_data()
@@ -288,12 +292,12 @@ void TestCallAlert::keysCountSinceRinging()
           {KeyPressed, QStringLiteral("0"), {}}},
          6);
     QCOMPARE(m_view->log, (QStringList{
-                              QStringLiteral("status:用户按了9键1"),
+                              QStringLiteral("status:用户按了9键（第1次按键）"),
                               QStringLiteral("status:振铃"),
-                              QStringLiteral("status:用户按了5键1"),
-                              QStringLiteral("status:用户按了#键2"),
+                              QStringLiteral("status:用户按了5键（第1次按键）"),
+                              QStringLiteral("status:用户按了#键（第2次按键）"),
                               QStringLiteral("status:振铃"),
-                              QStringLiteral("status:用户按了0键1"),
+                              QStringLiteral("status:用户按了0键（第1次按键）"),
                           }));
 }
 
@@ -304,11 +308,14 @@ void TestCallAlert::failedLookups()
     m_alert->numberTyped(QStringLiteral("138"));
     QCOMPARE(m_prompter->errors.size(), 1);
     QVERIFY(m_view->log.isEmpty());
-    // From the box: swallowed, and the call still shows in the status bar.
+    // From the box: no message, the call still shows in the status bar, and the log tells
+    // the desk why no member came up.
     fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}}, 2);
     QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:13800138001"),
                                        QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00")}));
     QCOMPARE(m_prompter->errors.size(), 1);
+    QCOMPARE(m_log->lines.size(), 1);
+    QVERIFY(m_log->lines.first().startsWith(QStringLiteral("来电 13800138001 查询会员失败：")));
 }
 
 void TestCallAlert::startUp()
@@ -317,10 +324,10 @@ void TestCallAlert::startUp()
     IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
     ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), m_db->connectString());
     m_box->results = {1};
-    CallAlert alert(*m_view, *m_box, *m_prompter);
-    QVERIFY(alert.start(ini, dir.path()));
+    CallAlert alert(*m_view, *m_box, *m_prompter, *m_log);
+    QVERIFY(alert.start(ini));
     QCOMPARE(m_box->opens, 1);
-    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:1")});
+    QCOMPARE(m_view->log, QStringList{QStringLiteral("status:1（设备已打开）")});
     QVERIFY(m_prompter->shown.isEmpty());
     // The newest alert hears the box, with its own database.
     fire({{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")}}, 5);
@@ -350,8 +357,8 @@ void TestCallAlert::startUpWithoutDatabase()
         f.write(iniText);
     }
     {
-        CallAlert alert(*m_view, *m_box, *m_prompter);
-        QVERIFY(!alert.start(IniFile(path), dir.path()));
+        CallAlert alert(*m_view, *m_box, *m_prompter, *m_log);
+        QVERIFY(!alert.start(IniFile(path)));
     }
     QCOMPARE(m_prompter->shown.size(), 1);
     const Prompter::Message &m = m_prompter->shown.first();
@@ -359,6 +366,8 @@ void TestCallAlert::startUpWithoutDatabase()
     QCOMPARE(m.text, QStringLiteral("连接数据库失败，请检查连接配置！"));
     QCOMPARE(m.icon, Prompter::Icon::Critical);
     QCOMPARE(m.buttons, Prompter::Buttons::OkCancel);
+    // The reason in the desk's words under the message.
+    QVERIFY(!m.detail.isEmpty());
     // An ending program leaves the box alone.
     QCOMPARE(m_box->opens, 0);
     QCOMPARE(m_box->closes, 0);
@@ -367,11 +376,13 @@ void TestCallAlert::startUpWithoutDatabase()
 
 void TestCallAlert::openButtonShowsEachResult()
 {
-    m_box->results = {-1, 1};
-    m_alert->openDevice();
-    m_alert->openDevice();
-    QCOMPARE(m_box->opens, 2);
-    QCOMPARE(m_view->log, (QStringList{QStringLiteral("status:-1"), QStringLiteral("status:1")}));
+    // The box's result as it gave it, and what it means.
+    m_box->results = {-1, 1, 0, -2};
+    for (int open = 0; open < 4; ++open)
+        m_alert->openDevice();
+    QCOMPARE(m_box->opens, 4);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("status:-1（未找到来电盒）"), QStringLiteral("status:1（设备已打开）"),
+                                       QStringLiteral("status:0（未找到来电盒）"), QStringLiteral("status:-2（打开设备失败）")}));
 }
 
 void TestCallAlert::closeButtonAsks_data()

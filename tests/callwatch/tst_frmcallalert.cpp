@@ -34,6 +34,7 @@ private slots:
     void aMembersCallThroughTheLineBox();
     void typingANumber();
     void hidingAndShowing();
+    void aFailedLookupShowsWhy();
     void startUpWithoutDatabaseEnds();
 
 private:
@@ -100,12 +101,17 @@ void TestFrmCallAlert::aMembersCallThroughTheLineBox()
     ScriptedPrompter prompter;
     auto w = startedWindow(db, prompter);
     QVERIFY(w);
-    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1"));
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1（设备已打开）"));
     w->hideWindow();
     QVERIFY(outOfSight(*w));
 
     QCOMPARE(box.send({QStringLiteral("ring")}), 0);
     QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("振铃"));
+    // The key apart from the count of the call's key presses.
+    QCOMPARE(box.send({QStringLiteral("key"), QStringLiteral("5")}), 0);
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("用户按了5键（第1次按键）"));
+    QCOMPARE(box.send({QStringLiteral("key"), QStringLiteral("1")}), 0);
+    QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("用户按了1键（第2次按键）"));
     QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
     QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
     QCOMPARE(w->Edit1->text(), QStringLiteral("38001380"));
@@ -139,7 +145,7 @@ void TestFrmCallAlert::typingANumber()
     ScriptedPrompter prompter;
     auto w = startedWindow(db, prompter);
     QVERIFY(w);
-    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("-1"));
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("-1（未找到来电盒）"));
 
     QTest::keyClicks(w->Edit1, QStringLiteral("13900139002"));
     QCOMPARE(w->Edit2->text(), QStringLiteral("李女士"));
@@ -172,12 +178,29 @@ void TestFrmCallAlert::hidingAndShowing()
     // Opened again, the box's answer is shown again.
     QVERIFY(box.start());
     w->btnOpen->click();
-    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1"));
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1（设备已打开）"));
     prompter.answers = {Prompter::Answer::Ok};
     w->btnClose->click();
     QCOMPARE(prompter.shown.size(), 1);
     QCOMPARE(prompter.shown.first().text, QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？"));
     QVERIFY(!outOfSight(*w)); // the program goes on
+}
+
+// A call whose member cannot be looked up raises no box; the status bar says why at its right.
+void TestFrmCallAlert::aFailedLookupShowsWhy()
+{
+    TestDb db;
+    LineBoxProcess box;
+    QVERIFY(box.start());
+    ScriptedPrompter prompter;
+    auto w = startedWindow(db, prompter);
+    QVERIFY(w);
+    db.db().ExecSql(QStringLiteral("drop table zy_hyxx"));
+    QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
+    QTRY_VERIFY(w->RzStatusPane3->text().contains(QStringLiteral("来电 38001380 查询会员失败：")));
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
+    QVERIFY(prompter.shown.isEmpty());
+    QVERIFY(prompter.errors.isEmpty());
 }
 
 void TestFrmCallAlert::startUpWithoutDatabaseEnds()

@@ -76,24 +76,29 @@ void TestSmsGateGateway::answerForms_data()
     QTest::addColumn<bool>("succeeded");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("forOperator");
     QTest::newRow("length given") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n1,1234trailing") << true
-                                  << QStringLiteral("1,1234") << QString();
+                                  << QStringLiteral("1,1234") << QString() << QString();
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n1,\r\n3\r\nabc\r\n0\r\n\r\n")
-                             << true << QStringLiteral("1,abc") << QString();
+                             << true << QStringLiteral("1,abc") << QString() << QString();
     QTest::newRow("ends with the connection") << QByteArray("HTTP/1.0 200 OK\r\n\r\n-2,low") << true
-                                              << QStringLiteral("-2,low") << QString();
+                                              << QStringLiteral("-2,low") << QString() << QString();
     QTest::newRow("GBK without charset") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n\xd3\xe0\xb6\xee") << true
-                                         << QStringLiteral("余额") << QString();
+                                         << QStringLiteral("余额") << QString() << QString();
     QTest::newRow("UTF-8 named") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 6\r\n\r\n\xe4\xbd\x99\xe9\xa2\x9d")
-                                 << true << QStringLiteral("余额") << QString();
+                                 << true << QStringLiteral("余额") << QString() << QString();
     QTest::newRow("error status") << QByteArray("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\n1,ok") << false << QString()
-                                  << QStringLiteral("The SMS gateway answered with HTTP status 500");
+                                  << QStringLiteral("The SMS gateway answered with HTTP status 500")
+                                  << QStringLiteral("短信网关出错（HTTP 状态 500）");
     QTest::newRow("redirect") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n") << false
-                              << QString() << QStringLiteral("The SMS gateway answered with HTTP status 302");
+                              << QString() << QStringLiteral("The SMS gateway answered with HTTP status 302")
+                              << QStringLiteral("短信网关出错（HTTP 状态 302）");
     QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n") << false << QString()
-                              << QStringLiteral("The SMS gateway sent something that is not an HTTP answer");
+                              << QStringLiteral("The SMS gateway sent something that is not an HTTP answer")
+                              << QStringLiteral("短信网关的回答无法识别");
     QTest::newRow("cut off") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1,") << false << QString()
-                             << QStringLiteral("The SMS gateway's answer was cut off");
+                             << QStringLiteral("The SMS gateway's answer was cut off")
+                             << QStringLiteral("短信网关的回答不完整");
 }
 
 void TestSmsGateGateway::answerForms()
@@ -102,6 +107,7 @@ void TestSmsGateGateway::answerForms()
     QFETCH(bool, succeeded);
     QFETCH(QString, answer);
     QFETCH(QString, error);
+    QFETCH(QString, forOperator);
 
     GatewayRecorder gateway;
     gateway.defaultReply.raw = raw;
@@ -109,27 +115,34 @@ void TestSmsGateGateway::answerForms()
     GatewayCall *call = client.post("/balance.do?username=u&password=secret&productid=1&mobile=13800000000");
     QSignalSpy done(call, &GatewayCall::finished);
     bool ok = false;
-    QString text, why;
+    QString text, why, told;
     connect(call, &GatewayCall::finished, this, [&] {
         ok = call->succeeded();
         text = call->answer();
         why = call->error();
+        told = call->errorForOperator();
     });
     QVERIFY(done.wait(10000));
     QCOMPARE(ok, succeeded);
     QCOMPARE(text, answer);
     QCOMPARE(why, error);
+    QCOMPARE(told, forOperator);
 }
 
 void TestSmsGateGateway::noGatewayHostSet()
 {
     GatewayClient client({QString(), 8800}, 5000);
     GatewayCall *call = client.post("/balance.do?username=u");
-    QString why;
-    connect(call, &GatewayCall::finished, this, [&] { why = call->error(); });
+    QString why, told;
+    connect(call, &GatewayCall::finished, this, [&] {
+        why = call->error();
+        told = call->errorForOperator();
+    });
     QSignalSpy done(call, &GatewayCall::finished);
     QVERIFY(done.wait(5000));
     QCOMPARE(why, QStringLiteral("No SMS gateway host is set (key smshost in connect.ini)"));
+    QCOMPARE(told, QStringLiteral("未设置短信网关地址（connect.ini 的 smshost）"));
+    QCOMPARE(client.addressProblem().forOperator, told);
 }
 
 QTEST_MAIN(TestSmsGateGateway)

@@ -1,5 +1,6 @@
 #include "gatewayClient.h"
 #include "gatewayRecorder.h"
+#include "memoryLog.h"
 #include "scriptedPrompter.h"
 #include "sendService.h"
 #include "testDb.h"
@@ -18,10 +19,10 @@ const QString Failed = QStringLiteral("发送失败");
 // The send service on a club database, with the gateway stand-in on 127.0.0.1.
 struct Rig
 {
-    explicit Rig(int timeoutMs = 10000, SendAccount account = {QStringLiteral("club01"), QStringLiteral("pw9"),
-                                                               QStringLiteral("9001"), QStringLiteral("【泉舍】")})
+    explicit Rig(int timeoutMs = 10000, GatewayAccount account = {QStringLiteral("club01"), QStringLiteral("pw9"),
+                                                                  QStringLiteral("9001"), QStringLiteral("【泉舍】")})
         : client({QStringLiteral("127.0.0.1"), gateway.port()}, timeoutMs),
-          service(t.db(), prompter, client, std::move(account), timer)
+          service(t.db(), prompter, log, client, std::move(account), timer)
     {
         timer.setInterval(1000);
     }
@@ -62,6 +63,7 @@ struct Rig
     TestDb t{true};
     GatewayRecorder gateway;
     ScriptedPrompter prompter;
+    MemoryLog log;
     QTimer timer;
     GatewayClient client;
     SendService service;
@@ -175,15 +177,22 @@ void TestSmsGateSend::noAnswer_data()
 {
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<int>("requestsSeen");
-    QTest::newRow("refused connection") << QStringLiteral("refuse") << 0;
-    QTest::newRow("never answers") << QStringLiteral("silent") << 2;
-    QTest::newRow("HTTP error status") << QStringLiteral("500") << 2;
+    QTest::addColumn<QString>("logged"); // %1: the gateway's port
+    QTest::newRow("refused connection") << QStringLiteral("refuse") << 0
+                                        << QStringLiteral("短信网关 127.0.0.1:%1 拒绝连接，信息等待重发 (The SMS gateway at 127.0.0.1:%1 refused the connection)");
+    QTest::newRow("never answers") << QStringLiteral("silent") << 2
+                                   << QStringLiteral("短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发 (The SMS gateway at 127.0.0.1:%1 did not answer within 0.3 s)");
+    QTest::newRow("HTTP error status") << QStringLiteral("500") << 2
+                                       << QStringLiteral("短信网关出错（HTTP 状态 500），信息等待重发 (The SMS gateway answered with HTTP status 500)");
 }
 
+// Without an answer the row stays as it was and is tried again at the next tick; the log
+// hears of it once, not at every tick.
 void TestSmsGateSend::noAnswer()
 {
     QFETCH(QString, gateway);
     QFETCH(int, requestsSeen);
+    QFETCH(QString, logged);
 
     Rig rig(300);
     if (gateway == QLatin1String("refuse"))
@@ -201,6 +210,8 @@ void TestSmsGateSend::noAnswer()
     QCOMPARE(rig.row(fid), before);
     QCOMPARE(rig.row(fid).value(0), Pending);
     QCOMPARE(rig.gateway.requests.size(), requestsSeen);
+    QCOMPARE(rig.log.lines, QStringList{logged.arg(rig.gateway.port())});
+    QVERIFY(rig.prompter.shown.isEmpty());
 }
 
 // boardhub's checkout code, queued first, goes first, with an empty product ID and the
@@ -267,7 +278,7 @@ void TestSmsGateSend::startChecks()
 {
     QFETCH(QStringList, account);
     QFETCH(QString, message);
-    Rig rig(10000, {account.at(0), account.at(1), account.at(2), account.at(3)});
+    Rig rig(10000, GatewayAccount{account.at(0), account.at(1), account.at(2), account.at(3)});
     rig.service.startService();
     QCOMPARE(rig.prompter.shown.size(), 1);
     QCOMPARE(rig.prompter.shown.first().caption, QStringLiteral("系统提示"));

@@ -3,9 +3,13 @@
 #include "frmsendset.h"
 #include "gatewayRecorder.h"
 #include "iniFile.h"
+#include "memoryLog.h"
 #include "scriptedPrompter.h"
 #include "sendService.h"
+#include "sendSetup.h"
+#include "smsPlatform.h"
 #include "testDb.h"
+#include "timeText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,11 +49,24 @@ struct Workstation
     }
     QString iniPath() const { return dir.filePath(QStringLiteral("connect.ini")); }
 
+    // A message waiting to be sent; its key.
+    qint64 queue()
+    {
+        t.db().ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, fadg) values (?, ?, ?, ?, ?, ?)"),
+                       {QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("您好"),
+                        timetext::format(t.clock().now()), QStringLiteral("等待发送"), QStringLiteral("411623")});
+        return t.db().GetSqlValue(QStringLiteral("select max(fid) from sms_mess")).toLongLong();
+    }
+    // fstate and fcount of the row.
+    QStringList row(qint64 fid)
+    {
+        return t.db().textRows(QStringLiteral("select fstate, fcount from sms_mess where fid = ?"), {fid}).value(0);
+    }
+
     SmsGateEnvironment env()
     {
         SmsGateEnvironment e;
         e.iniPath = iniPath();
-        e.exeDir = dir.path();
         e.lockPath = dir.filePath(QStringLiteral("smsgate.lock"));
         e.prompter = &prompter;
         e.clock = &t.clock();
@@ -85,9 +104,14 @@ private slots:
     void secondCopyEnds();
     void noDatabase_data();
     void noDatabase();
+    void gatewayNotSet_data();
+    void gatewayNotSet();
+    void gatewayTrouble_data();
+    void gatewayTrouble();
     void testMessage_data();
     void testMessage();
     void settingsDialog();
+    void settingsDialogLook();
     void settingsCannotBeWritten();
     void balance_data();
     void balance();
@@ -160,21 +184,25 @@ void TestSmsGateWindow::secondCopyEnds()
     QCOMPARE(secondPrompter.shown.first().text, QStringLiteral("泉舍足浴短信平台已经运行！请勿重复运行"));
     QCOMPARE(secondPrompter.shown.first().icon, Prompter::Icon::Information);
     QCOMPARE(secondPrompter.shown.first().buttons, Prompter::Buttons::Ok);
-    QCOMPARE(second.sendService(), nullptr);
+    QCOMPARE(second.platform().sendService(), nullptr);
     QVERIFY(first.Timer2->isActive());
 }
 
 void TestSmsGateWindow::noDatabase_data()
 {
     QTest::addColumn<QString>("ini");
-    QTest::newRow("no connect.ini") << QStringLiteral("absent");
-    QTest::newRow("SQLite file missing") << QStringLiteral("Provider=SQLite;Data Source=gone.db");
-    QTest::newRow("unknown provider") << QStringLiteral("Provider=Paradox;Data Source=x");
+    QTest::addColumn<QString>("reason"); // how the operator's reason begins
+    QTest::newRow("no connect.ini") << QStringLiteral("absent") << QStringLiteral("找不到配置文件：");
+    QTest::newRow("SQLite file missing") << QStringLiteral("Provider=SQLite;Data Source=gone.db")
+                                         << QStringLiteral("数据库文件不存在：");
+    QTest::newRow("unknown provider") << QStringLiteral("Provider=Paradox;Data Source=x")
+                                      << QStringLiteral("不认识的数据库类型：Provider=Paradox");
 }
 
 void TestSmsGateWindow::noDatabase()
 {
     QFETCH(QString, ini);
+    QFETCH(QString, reason);
     Workstation ws;
     if (ini == QLatin1String("absent"))
         QVERIFY(QFile::remove(ws.iniPath()));
@@ -188,6 +216,118 @@ void TestSmsGateWindow::noDatabase()
     QCOMPARE(m.text, QStringLiteral("连接数据库失败，请检查连接配置！"));
     QCOMPARE(m.icon, Prompter::Icon::Critical);
     QCOMPARE(m.buttons, Prompter::Buttons::OkCancel);
+    QVERIFY2(m.detail.startsWith(reason), qPrintable(m.detail));
+}
+
+void TestSmsGateWindow::gatewayNotSet_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("autoSend"); // started by fautosend, else by 开启服务
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no smshost, fautosend") << QString() << QString() << true
+                                           << QStringLiteral("未设置短信网关地址（connect.ini 的 smshost）");
+    QTest::newRow("smsport not a port, 开启服务") << QStringLiteral("127.0.0.1") << QStringLiteral("88o0") << false
+                                                  << QStringLiteral("connect.ini 的短信网关端口（smsport）不是端口号");
+}
+
+// A service that can never send says so when it starts, once in a box and for as long as it runs
+// in its panel; the messages wait, and the test message says why it failed.
+void TestSmsGateWindow::gatewayNotSet()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(bool, autoSend);
+    QFETCH(QString, reason);
+    Workstation ws;
+    ws.writeAccount();
+    ws.write(QStringLiteral("smshost"), host);
+    ws.write(QStringLiteral("smsport"), port);
+    ws.write(QStringLiteral("fautosend"), autoSend ? QStringLiteral("1") : QStringLiteral("0"));
+    const qint64 fid = ws.queue();
+    Tfmmain w(ws.env());
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    if (!autoSend) {
+        QVERIFY(ws.prompter.shown.isEmpty());
+        w.BitBtn2->click();
+    }
+
+    const QString cannotSend = reason + QStringLiteral("，信息无法发送");
+    QCOMPARE(ws.prompter.shown.size(), 1);
+    QCOMPARE(ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(ws.prompter.shown.first().text, cannotSend);
+    QCOMPARE(ws.prompter.shown.first().icon, Prompter::Icon::Warning);
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动：") + cannotSend);
+    QVERIFY(w.Timer2->isActive());
+
+    QSignalSpy ticks(w.platform().sendService(), &SendService::tickFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 10000);
+    QCOMPARE(ws.prompter.shown.size(), 1);
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动：") + cannotSend);
+    QCOMPARE(ws.row(fid), (QStringList{QStringLiteral("等待发送"), QStringLiteral("0")}));
+    QVERIFY(ws.gateway.requests.isEmpty());
+
+    QTest::mouseDClick(w.Panel1, Qt::LeftButton, {}, QPoint(w.Panel1->width() - 5, 5));
+    w.Button1->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ws.prompter.shown.size(), 2, 10000);
+    QCOMPARE(ws.prompter.shown.last().text, QStringLiteral("信息发送失败"));
+    QCOMPARE(ws.prompter.shown.last().detail, reason);
+
+    w.BitBtn7->click();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已经停止"));
+}
+
+void TestSmsGateWindow::gatewayTrouble_data()
+{
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("status"); // %1: the gateway's port
+    QTest::newRow("refused connection") << QStringLiteral("refuse")
+                                        << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 拒绝连接，信息等待重发");
+    QTest::newRow("never answers") << QStringLiteral("silent")
+                                   << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发");
+    QTest::newRow("HTTP error status") << QStringLiteral("503")
+                                       << QStringLiteral("服务已启动：短信网关出错（HTTP 状态 503），信息等待重发");
+    QTest::newRow("message not taken") << QStringLiteral("-9,账户余额不足")
+                                       << QStringLiteral("服务已启动：短信网关没有接受信息（回答：-9,账户余额不足）");
+}
+
+// A running service whose gateway refuses or does not answer says so in its panel, without a
+// box, until the gateway takes a message again.
+void TestSmsGateWindow::gatewayTrouble()
+{
+    QFETCH(QString, gateway);
+    QFETCH(QString, status);
+    Workstation ws;
+    ws.writeAccount();
+    const qint64 fid = ws.queue();
+    if (gateway == QLatin1String("refuse"))
+        ws.gateway.refuse();
+    else if (gateway == QLatin1String("silent"))
+        ws.gateway.defaultReply = GatewayRecorder::silence();
+    else if (gateway == QLatin1String("503"))
+        ws.gateway.defaultReply = GatewayRecorder::answer("1,ok", 503);
+    else
+        ws.gateway.defaultReply = GatewayRecorder::answer(gateway.toUtf8());
+    SmsGateEnvironment env = ws.env();
+    env.gatewayTimeoutMs = 300;
+    Tfmmain w(env);
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    w.BitBtn2->click();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+
+    const QString expected = status.contains(QLatin1String("%1")) ? status.arg(ws.gateway.port()) : status;
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusPanelText(0), expected, 10000);
+    QVERIFY(ws.prompter.shown.isEmpty());
+    QVERIFY(ws.prompter.errors.isEmpty());
+    QCOMPARE(ws.row(fid).value(0), QStringLiteral("等待发送"));
+
+    if (gateway != QLatin1String("refuse")) {
+        ws.gateway.defaultReply = GatewayRecorder::answer("1,ok");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.row(fid).value(0), QStringLiteral("已发送"), 10000);
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+    }
 }
 
 void TestSmsGateWindow::testMessage_data()
@@ -231,8 +371,9 @@ void TestSmsGateWindow::testMessage()
         QCOMPARE(m.caption, QStringLiteral("系统提示"));
         QCOMPARE(m.text, QStringLiteral("信息发送失败"));
         QCOMPARE(m.icon, Prompter::Icon::Information);
+        QCOMPARE(m.detail, QStringLiteral("短信网关 127.0.0.1:%1 拒绝连接").arg(ws.gateway.port()));
     }
-    QCOMPARE(w.database()->GetSqlCount(QStringLiteral("select fid from sms_mess")), 0);
+    QCOMPARE(w.platform().database()->GetSqlCount(QStringLiteral("select fid from sms_mess")), 0);
 }
 
 void TestSmsGateWindow::settingsDialog()
@@ -246,7 +387,7 @@ void TestSmsGateWindow::settingsDialog()
     QCOMPARE(w.FormCreate(), int(ExitRunning));
     ws.prompter.shown.clear();
 
-    Tfmsendset dialog(ws.iniPath(), ws.prompter, 2000, &w);
+    Tfmsendset dialog(w.platform(), &w);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("短信发送设置"));
     QCOMPARE(dialog.Edit1->text(), QStringLiteral("0")); // no account saved yet
     QCOMPARE(dialog.Edit2->text(), QStringLiteral("old"));
@@ -274,52 +415,91 @@ void TestSmsGateWindow::settingsDialog()
     QCOMPARE(QFile::permissions(ws.iniPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The running platform keeps what it read at start.
-    QCOMPARE(w.settings().password, QStringLiteral("old"));
+    QCOMPARE(w.platform().settings().account.password, QStringLiteral("old"));
+}
+
+// The password shows as stars, and the dialog stands in the middle of the screen, not over the
+// window that opened it.
+void TestSmsGateWindow::settingsDialogLook()
+{
+    Workstation ws;
+    ws.write(QStringLiteral("smspwd"), QStringLiteral("old"));
+    MemoryLog log;
+    SmsPlatform platform(ws.env(), log);
+    QWidget corner;
+    corner.setGeometry(0, 0, 160, 120);
+    corner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&corner));
+
+    Tfmsendset dialog(platform, &corner);
+    QCOMPARE(dialog.Edit2->displayText(), QStringLiteral("***"));
+    dialog.Edit2->setText(QStringLiteral("n&w5"));
+    QCOMPARE(dialog.Edit2->displayText(), QStringLiteral("****"));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 void TestSmsGateWindow::settingsCannotBeWritten()
 {
     Workstation ws;
     QTemporaryDir dir;
-    const QString notAFile = dir.path(); // a folder where connect.ini should be
-    Tfmsendset dialog(notAFile, ws.prompter, 2000);
+    SmsGateEnvironment env = ws.env();
+    env.iniPath = dir.path(); // a folder where connect.ini should be
+    MemoryLog log;
+    SmsPlatform platform(env, log);
+    Tfmsendset dialog(platform);
     dialog.Button1->click();
     QVERIFY(ws.prompter.shown.isEmpty());
-    QCOMPARE(ws.prompter.errors.size(), 1);
-    QVERIFY(ws.prompter.errors.first().startsWith(QStringLiteral("Unable to write to")));
+    QCOMPARE(ws.prompter.errors, QStringList{QStringLiteral("不能写入配置文件 %1，设置没有保存").arg(dir.path())});
+    QCOMPARE(log.lines, QStringList{QStringLiteral("Unable to write to %1").arg(dir.path())});
 }
 
 void TestSmsGateWindow::balance_data()
 {
-    QTest::addColumn<bool>("gatewayUp");
-    QTest::newRow("answered") << true;
-    QTest::newRow("HTTP error status") << false;
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("error"); // the program's error message; none when answered
+    QTest::newRow("answered") << QStringLiteral("up") << QString();
+    QTest::newRow("HTTP error status") << QStringLiteral("503") << QStringLiteral("余额查询失败：短信网关出错（HTTP 状态 503）");
+    QTest::newRow("no gateway host") << QStringLiteral("unset")
+                                     << QStringLiteral("余额查询失败：未设置短信网关地址（connect.ini 的 smshost）");
 }
 
-// The balance is asked with the values as typed in the dialog, not as saved.
+// The balance is asked with the values as typed in the dialog, not as saved; a failure is told
+// in Chinese, without the password.
 void TestSmsGateWindow::balance()
 {
-    QFETCH(bool, gatewayUp);
+    QFETCH(QString, gateway);
+    QFETCH(QString, error);
     Workstation ws;
     ws.writeAccount();
-    ws.gateway.defaultReply = gatewayUp ? GatewayRecorder::answer("1520") : GatewayRecorder::answer("no", 503);
-    Tfmsendset dialog(ws.iniPath(), ws.prompter, 2000);
+    if (gateway == QLatin1String("unset"))
+        ws.write(QStringLiteral("smshost"), QString());
+    ws.gateway.defaultReply = gateway == QLatin1String("up") ? GatewayRecorder::answer("1520") : GatewayRecorder::answer("no", 503);
+    MemoryLog log;
+    SmsPlatform platform(ws.env(), log);
+    Tfmsendset dialog(platform);
     dialog.Edit1->setText(QStringLiteral("typed"));
     dialog.Edit2->setText(QStringLiteral("s3cret"));
     dialog.Edit3->setText(QStringLiteral("55"));
+    QSignalSpy told(&dialog.setup(), &SendSetup::balanceTold);
     dialog.Button3->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ws.prompter.shown.size() + ws.prompter.errors.size(), 1, 10000);
+    QVERIFY(told.wait(10000));
 
-    QCOMPARE(ws.gateway.requests.size(), 1);
-    QCOMPARE(ws.gateway.requests.first().target(),
-             QByteArray("/balance.do?username=typed&password=s3cret&productid=55&mobile=13800000000"));
-    if (gatewayUp) {
+    QCOMPARE(ws.prompter.shown.size() + ws.prompter.errors.size(), 1);
+    if (gateway != QLatin1String("unset")) {
+        QCOMPARE(ws.gateway.requests.size(), 1);
+        QCOMPARE(ws.gateway.requests.first().target(),
+                 QByteArray("/balance.do?username=typed&password=s3cret&productid=55&mobile=13800000000"));
+    }
+    if (error.isEmpty()) {
         QCOMPARE(ws.prompter.shown.first().text, QStringLiteral("1520条"));
         QCOMPARE(ws.prompter.shown.first().caption, QCoreApplication::applicationName());
     } else {
-        const QString error = ws.prompter.errors.first();
-        QCOMPARE(error, QStringLiteral("The SMS gateway answered with HTTP status 503"));
-        QVERIFY(!error.contains(QStringLiteral("s3cret")));
+        QCOMPARE(ws.prompter.errors.first(), error);
+        QVERIFY(!log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("s3cret")));
     }
 }
 

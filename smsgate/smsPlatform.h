@@ -1,0 +1,76 @@
+#pragma once
+
+#include "smsGateEnvironment.h"
+#include "smsSettings.h"
+
+#include <QObject>
+#include <QSqlQueryModel>
+#include <QTimer>
+#include <memory>
+
+class ClubDb;
+class CoreLog;
+class GatewayClient;
+class SendService;
+class SendSetup;
+class SingleInstance;
+
+// The SMS platform behind its windows: the start-up (single-instance lock, connect.ini, the
+// club database, the gateway client, the send service), and everything the windows show or
+// act on. It owns the connection and everything that uses it, so they go in the right order.
+// The windows hold controls and hand their events here; the platform reports through the
+// status signal and the core log.
+class SmsPlatform : public QObject
+{
+    Q_OBJECT
+public:
+    SmsPlatform(const SmsGateEnvironment &env, CoreLog &log, QObject *parent = nullptr);
+    ~SmsPlatform() override;
+
+    // The start of the program. ExitRunning when the window is to open; otherwise the program
+    // ends with that code (the operator has been told why).
+    int FormCreate();
+    // False when a step after the connection failed (it has been told): the window opens, but
+    // the steps after the failing one were skipped.
+    bool startCompleted() const { return m_startCompleted; }
+
+    // The workstation's day, for the date boxes.
+    QDate today() const;
+
+    const SmsSettings &settings() const { return m_settings; }
+    ClubDb *database() const { return m_db.get(); }
+    GatewayClient *gateway() const { return m_gateway.get(); }
+    SendService *sendService() const { return m_send.get(); }
+    // 开启服务, 停止服务, 测试信息; nothing before the start-up has opened the database.
+    void startService();
+    void stopService();
+    void sendTestMessage(const QString &phone, const QString &text);
+
+    // What the settings dialog works with, owned by `parent` (the dialog).
+    SendSetup *newSendSetup(QObject *parent);
+
+    CoreLog &log() { return m_log; }
+
+    // The queue view, the received messages and the search view (opened empty at start).
+    QSqlQueryModel ADODataSet1, ADODataSet2, ADODataSet3;
+    // Timer1: the 10 s queue refresh, running from the start. Timer2: the 1 s send tick, on
+    // while the service runs.
+    QTimer Timer1, Timer2;
+
+signals:
+    // Status panel 0 has a new text.
+    void serviceStatusChanged(const QString &text);
+
+private:
+    void openViews();
+
+    SmsGateEnvironment m_env;
+    CoreLog &m_log;
+    SmsSettings m_settings;
+    std::unique_ptr<SingleInstance> m_lock;
+    // Declared before what uses it: it is closed last.
+    std::unique_ptr<ClubDb> m_db;
+    std::unique_ptr<GatewayClient> m_gateway;
+    std::unique_ptr<SendService> m_send;
+    bool m_startCompleted = false;
+};
