@@ -75,6 +75,8 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
     std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, clock, prompter, QStringLiteral("SQLOLEDB.1"));
     if (!db)
         return nullptr;
+    // a lost database and its recovery show in the status bar, once each
+    db->setReporter([&log](const QString &line) { log.append(line); });
     auto counter = std::make_unique<BarCounter>(*db, BarSettings::read(ini), std::move(voice), log);
     counter->m_ownDb = std::move(db);
     return counter;
@@ -82,15 +84,18 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
 
 void BarCounter::tick()
 {
-    cleanUp();
+    // A restarted database server is opened anew and the step tried once more.
+    m_db.runUnit([this] { cleanUp(); });
     try {
-        reload(m_goods, m_goodsQuery);
-        if (m_fpf)
-            announceFirstOf(m_firstQuery);
-        reload(m_smallItems, m_smallItemQuery);
-        reload(m_allRequests, m_allQuery);
-        if (m_fpf)
-            announceFirstOf(m_secondQuery);
+        m_db.runUnit([this] {
+            reload(m_goods, m_goodsQuery);
+            if (m_fpf)
+                announceFirstOf(m_firstQuery);
+            reload(m_smallItems, m_smallItemQuery);
+            reload(m_allRequests, m_allQuery);
+            if (m_fpf)
+                announceFirstOf(m_secondQuery);
+        });
     } catch (const std::exception &e) {
         drop(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -132,7 +137,7 @@ void BarCounter::announceFirstOf(const Statement &query)
 
 void BarCounter::confirm(qint64 fid)
 {
-    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ?"), {Confirmed, fid});
+    m_db.runUnit([&] { m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ?"), {Confirmed, fid}); });
 }
 
 void BarCounter::drop(const QString &error)

@@ -44,6 +44,8 @@ bool CallAlert::start(const IniFile &ini)
     if (!m_ownDb)
         return false;
     m_db = m_ownDb.get();
+    // a lost database and its recovery show in the status bar, once each
+    m_db->setReporter([this](const QString &line) { m_log.append(line); });
     openDevice();
     return true;
 }
@@ -94,7 +96,9 @@ void CallAlert::showMemberFor(const QString &number)
     }
     if (!m_db)
         throw ClubError(QStringLiteral("no club database is open"));
-    const std::optional<Member> member = findMemberByPhone(*m_db, number);
+    // a restarted database server is opened anew and the lookup tried once more
+    std::optional<Member> member;
+    m_db->runUnit([&] { member = findMemberByPhone(*m_db, number); });
     if (!member) {
         m_view.showMember({});
         return;
