@@ -2,6 +2,7 @@
 
 #include "clubDb.h"
 #include "hubTexts.h"
+#include "queueStates.h"
 
 namespace clubrows {
 
@@ -65,6 +66,53 @@ void setRoomServiceState(ClubDb &db, const QString &room, const QString &state)
 int setStaffState(ClubDb &db, const QString &staffId, const QString &state, const QString &onlyFrom)
 {
     return db.execAffected(QStringLiteral("update zy_yg set fstate=? where fygid=? and fstate=?"), {state, staffId, onlyFrom});
+}
+
+} // namespace clubrows
+
+namespace clubrows {
+
+void queueBarNote(ClubDb &db, const QString &room, const QString &what, const QString &count, const QString &text,
+                  const QVariant &at)
+{
+    db.ExecSql(QStringLiteral("insert into zy_jshuiyy(froomname,fshuiname,fcount,ftext,fdatetime,fstate) values (?,?,?,?,?,?)"),
+               {room, what, count, text, at, queuestate::Unconfirmed});
+}
+
+} // namespace clubrows
+
+namespace clubrows {
+
+void insertRotationLine(ClubDb &db, const RotationLine &l)
+{
+    checkFits(l.fjg, "fjg");
+    insertRow(db, "zy_xfclient",
+              {{"fxfdid", l.fxfdid},
+               {"fygid", l.fygid},
+               {"fygname", l.fygname},
+               {"froomname", l.froomname},
+               {"fspid", l.fspid},
+               {"fspname", l.fspname},
+               {"fjg", l.fjg},
+               {"fxfje", l.fjg},
+               {"ftotal", l.fjg},
+               {"fld", QStringLiteral("轮单")},
+               {"fsdstate", QStringLiteral("等待上点")},
+               {"fsex", l.fsex},
+               {"fddtime", l.fddtime},
+               {"fxdid", l.fxdid},
+               {"ftxygid", l.fxdid},
+               {"fstate", QStringLiteral("正常消费")}});
+}
+
+} // namespace clubrows
+
+namespace clubrows {
+
+void queueBoardCommand(ClubDb &db, const QString &board, const QString &command, const QVariant &at)
+{
+    db.ExecSql(QStringLiteral("insert into zy_yycmd(fh,fcmd,fdatetime,flage) values (?,?,?,?)"),
+               {board, command, at, BoardCommandWaiting});
 }
 
 } // namespace clubrows

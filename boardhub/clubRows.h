@@ -53,3 +53,47 @@ void setRoomServiceState(ClubDb &db, const QString &room, const QString &state);
 int setStaffState(ClubDb &db, const QString &staffId, const QString &state, const QString &onlyFrom);
 
 } // namespace clubrows
+
+namespace clubrows {
+
+// A note for the bar about a room itself (opened, moved), with no one named as its sender:
+// waiting, and left to the bar's voice to announce.
+void queueBarNote(ClubDb &db, const QString &room, const QString &what, const QString &count, const QString &text,
+                  const QVariant &at);
+
+} // namespace clubrows
+
+namespace clubrows {
+
+// A line booked by rotation (轮单): the technician sent, or none ("") while the room waits for
+// one; it waits to start ("等待上点"). The columns it leaves out keep their defaults (a count of
+// one, no start or end yet).
+struct RotationLine
+{
+    QString fxfdid;    // the bill
+    QString froomname; // the room
+    QString fygid;     // the technician, "" while the room waits for one
+    QString fygname;
+    QString fspid;     // the item
+    QString fspname;
+    QString fjg;       // the item's price, also the line's amount
+    QString fsex;      // the sex the room asked for
+    QVariant fddtime;  // ordered at
+    QString fxdid;     // the operator who asked
+};
+void insertRotationLine(ClubDb &db, const RotationLine &line);
+
+} // namespace clubrows
+
+namespace clubrows {
+
+// The words of the board command queue (zy_yycmd.flage): waiting for the 20-second tick, or
+// handed to the boards' socket.
+inline const QString BoardCommandWaiting = QStringLiteral("否");
+inline const QString BoardCommandSent = QStringLiteral("是");
+
+// Queues a whole datagram text for a board (its code), sent by the collector's 20-second tick
+// to that board's address.
+void queueBoardCommand(ClubDb &db, const QString &board, const QString &command, const QVariant &at);
+
+} // namespace clubrows

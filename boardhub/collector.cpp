@@ -15,11 +15,49 @@
 #include <sys/socket.h>
 #endif
 
+// The board maintenance sends from the collection port while collection is off: the boards
+// know the collector by it. What the boards send meanwhile is dropped unanswered.
+class Collector::SecondSocket final : public MaintenanceSocket
+{
+public:
+    explicit SecondSocket(Collector &hub) : m_hub(hub) {}
+
+    void stopCollection() override
+    {
+        m_hub.IdUDPServer1->close();
+        m_hub.Timer2.stop();
+    }
+
+    void openSecondSocket() override
+    {
+        QUdpSocket *socket = m_hub.IdUDPServer2;
+        if (socket->state() == QAbstractSocket::BoundState)
+            return;
+        if (!socket->bind(m_hub.m_ports.listenAddress, m_hub.m_ports.listenPort, QAbstractSocket::DontShareAddress))
+            throw ClubError(QStringLiteral("Could not bind socket. Address and port are already in use. (UDP %1: %2)")
+                                .arg(m_hub.m_ports.listenPort)
+                                .arg(socket->errorString()));
+    }
+
+    void sendToBoard(const QByteArray &datagram, const QString &address) override
+    {
+        if (!isDottedIPv4(address))
+            throw ClubError(QStringLiteral("\"%1\" is not a board address").arg(address));
+        QUdpSocket *socket = m_hub.IdUDPServer2;
+        if (socket->writeDatagram(datagram, QHostAddress(address), m_hub.m_ports.boardPort) != datagram.size())
+            throw ClubError(QStringLiteral("Sending to %1 failed: %2").arg(address, socket->errorString()));
+    }
+
+private:
+    Collector &m_hub;
+};
+
 Collector::Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports ports, QObject *parent)
     : QObject(parent), IdUDPServer1(new QUdpSocket(this)), IdUDPServer2(new QUdpSocket(this)), m_ports(ports),
       m_context(clock, log, prompter, *this), m_handlers(m_context),
       m_dispatcher(m_handlers, [this](const std::function<void()> &work) { m_context.inRequestUnit(work); }),
-      m_road(m_context, m_dispatcher), m_staffStates(m_context), m_boardReminders(m_context), m_shiftSwap(m_context)
+      m_road(m_context, m_dispatcher), m_staffStates(m_context), m_boardReminders(m_context), m_shiftSwap(m_context),
+      m_secondSocket(std::make_unique<SecondSocket>(*this)), m_maintenance(m_context, *m_secondSocket)
 {
     Timer1.setInterval(5000);
     Timer2.setInterval(20000);
@@ -134,7 +172,10 @@ void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<vo
 
 void Collector::Timer1Timer()
 {
-    runTick(Timer1, true, [this] { m_staffStates.run(); });
+    runTick(Timer1, true, [this] {
+        // from the timer the tick is a unit of its own: a restarted server is reopened for it
+        m_context.db().runUnit([this] { m_staffStates.run(); });
+    });
 }
 
 void Collector::Timer2Timer()

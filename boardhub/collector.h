@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boardDispatcher.h"
+#include "boardMaintenance.h"
 #include "datagramRoad.h"
 #include "handlers/clubHandlers.h"
 #include "hubContext.h"
@@ -59,6 +60,8 @@ public:
     HubContext &context() { return m_context; }
     ClubDb &db() { return m_context.db(); }
     BoardDispatcher &dispatcher() { return m_dispatcher; }
+    // The catalogue download and the boards' network settings, through the second socket.
+    BoardMaintenance &maintenance() { return m_maintenance; }
 
     QTimer Timer1, Timer2, Timer3;
     QUdpSocket *IdUDPServer1;
@@ -89,5 +92,8 @@ private:
     StaffStates m_staffStates;
     BoardReminders m_boardReminders;
     ShiftSwap m_shiftSwap;
+    class SecondSocket;
+    std::unique_ptr<SecondSocket> m_secondSocket;
+    BoardMaintenance m_maintenance;
     bool m_started = false;
 };

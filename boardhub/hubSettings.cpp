@@ -2,6 +2,8 @@
 
 #include "iniFile.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString Section = QStringLiteral("connect");
 }
@@ -44,4 +46,15 @@ void HubSettings::readReminderKeys(const IniFile &ini)
     fcz2 = ini.read(Section, QStringLiteral("fcz2"), QStringLiteral("1"));
     fmp = ini.read(Section, QStringLiteral("fmp"), QStringLiteral("0"));
     fjz = ini.read(Section, QStringLiteral("fjz"), QStringLiteral("0"));
+}
+
+std::optional<QTime> HubSettings::timeOfDay(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
+#include <optional>
 
 class IniFile;
 
@@ -20,4 +22,8 @@ struct HubSettings
     void readStartKeys(const IniFile &ini);
     // The reminder and lamp keys, read after fczpb.
     void readReminderKeys(const IniFile &ini);
+
+    // A time of day as the settings dialog writes the shift times: "HH:mm:ss", two-digit 24-hour
+    // fields. None for an empty or malformed text, which the staff tick must not act on.
+    static std::optional<QTime> timeOfDay(const QString &text);
 };

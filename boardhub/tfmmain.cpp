@@ -1,5 +1,7 @@
 #include "tfmmain.h"
 
+#include "frmsysset.h"
+#include "doorLamps.h"
 #include "iniFile.h"
 #include "namedWidget.h"
 
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QTimer>
@@ -147,6 +150,17 @@ Tfmmain::Tfmmain(const Clock &clock, Collector::Ports ports, Prompter *prompter)
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { Button8Click(); }); });
+    connect(Button10, &QPushButton::clicked, this, [this] { guarded([this] { Button10Click(); }); });
+    connect(Button11, &QPushButton::clicked, this, [this] { guarded([this] { Button11Click(); }); });
+    connect(Button12, &QPushButton::clicked, this, [this] { guarded([this] { Button12Click(); }); });
+    connect(Button13, &QPushButton::clicked, this, [this] { guarded([this] { Button13Click(); }); });
+    connect(Button14, &QPushButton::clicked, this, [this] { guarded([this] { Button14Click(); }); });
+    // the address boxes take digits and points only
+    auto *addressKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+    for (QLineEdit *box : {Edit2, Edit1, Edit4, Edit5})
+        box->setValidator(addressKeys);
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
     connect(N3, &QAction::triggered, this, [this] { N3Click(); });
 }
@@ -181,8 +195,22 @@ void Tfmmain::Button5Click() { m_hub->Button5Click(); }
 
 void Tfmmain::Button4Click()
 {
-    // the settings dialog comes with the shift settings
+    Tfmsysset fmsysset(m_hub->context(), this);
+    fmsysset.exec();
 }
+
+void Tfmmain::Button1Click() { m_hub->maintenance().downloadCatalogue(); }
+
+void Tfmmain::Button8Click()
+{
+    m_hub->maintenance().sendNetworkSettings({Edit2->text(), Edit1->text(), Edit4->text(), Edit5->text()});
+}
+
+void Tfmmain::Button10Click() { doorlamps::Button10Click(m_hub->context(), Edit3->text()); }
+void Tfmmain::Button11Click() { doorlamps::Button11Click(m_hub->context(), Edit3->text()); }
+void Tfmmain::Button12Click() { doorlamps::Button12Click(m_hub->context(), Edit3->text()); }
+void Tfmmain::Button13Click() { doorlamps::Button13Click(m_hub->context(), Edit3->text()); }
+void Tfmmain::Button14Click() { doorlamps::Button14Click(m_hub->context(), Edit3->text()); }
 
 void Tfmmain::Button6Click()
 {

@@ -41,6 +41,14 @@ public:
     void Button2Click();
     void Button5Click();
     void Button4Click();
+    void Button1Click(); // 项目下载
+    void Button8Click(); // 设置交换机IP
+    // the door lamp of the board typed in Edit3, or of every board
+    void Button10Click(); // 白色常亮
+    void Button11Click(); // 绿色常亮
+    void Button12Click(); // 绿色闪烁
+    void Button13Click(); // 蓝色常亮
+    void Button14Click(); // 红色常亮
     void Button6Click();
     void N1Click();
     void N3Click();

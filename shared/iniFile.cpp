@@ -131,18 +131,25 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
 
 void IniFile::write(const QString &section, const QString &key, const QString &value) const
 {
+    write(section, QList<Entry>{{key, value}});
+}
+
+void IniFile::write(const QString &section, const QList<Entry> &entries) const
+{
     bool exists = false;
     IniText ini = load(m_path, &exists);
-    const QByteArray line = toBytes(ini, key) + '=' + toBytes(ini, value);
-    qsizetype sectionEnd = -1;
-    const qsizetype at = findKey(ini, section, key, &sectionEnd);
-    if (at >= 0) {
-        ini.lines[at] = line;
-    } else if (sectionEnd >= 0) {
-        ini.lines.insert(sectionEnd, line);
-    } else {
-        ini.lines.append('[' + toBytes(ini, section) + ']');
-        ini.lines.append(line);
+    for (const auto &[key, value] : entries) {
+        const QByteArray line = toBytes(ini, key) + '=' + toBytes(ini, value);
+        qsizetype sectionEnd = -1;
+        const qsizetype at = findKey(ini, section, key, &sectionEnd);
+        if (at >= 0) {
+            ini.lines[at] = line;
+        } else if (sectionEnd >= 0) {
+            ini.lines.insert(sectionEnd, line);
+        } else {
+            ini.lines.append('[' + toBytes(ini, section) + ']');
+            ini.lines.append(line);
+        }
     }
 
     QByteArray bytes = ini.utf8 ? Bom : QByteArray();

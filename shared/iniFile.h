@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 // connect.ini: the club's settings file beside each program. GBK text (UTF-8 when it starts
 // with a byte-order mark), sections and keys matched without regard to case, values after the
@@ -23,6 +25,12 @@ public:
     // Replaces the key's line or adds it (creating section and file); every other line stays.
     // Raises ClubError "Unable to write to <file>" when the file cannot be written.
     void write(const QString &section, const QString &key, const QString &value) const;
+
+    using Entry = std::pair<QString, QString>; // key, value
+    // Writes several keys of one section in one step: each replaces its line or is added in
+    // the given order, every other line stays, and the file is replaced once, so a reader
+    // sees all of the new values or none. Raises as write() does; nothing is written then.
+    void write(const QString &section, const QList<Entry> &entries) const;
 
     static constexpr qsizetype MaxValueBytes = 2047;
 

@@ -198,6 +198,16 @@ create table zy_jshuiyy (
 GO
 create index ix_zy_jshuiyy_froomname_fstate on zy_jshuiyy (froomname, fstate);
 GO
+-- the bar's 3-second poll: the open requests, the next one to announce, and its clean-up
+-- (empty texts, goods never announced), however long the queue's history grows
+create index ix_zy_jshuiyy_fstate_fdatetime on zy_jshuiyy (fstate, fdatetime);
+GO
+create index ix_zy_jshuiyy_fpfstate on zy_jshuiyy (fpfstate);
+GO
+create index ix_zy_jshuiyy_fshuiname on zy_jshuiyy (fshuiname);
+GO
+create index ix_zy_jshuiyy_ftext on zy_jshuiyy (ftext);
+GO
 
 -- Scratch copy of the morning shift taken by the shift swap (fpb = the shift). No key.
 create table zy_jspb (

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QSignalSpy>
 
@@ -164,6 +165,11 @@ void TestCollectorStartup::windowHideShowAndEnd()
 
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.hub().collecting());
+
+    // a lamp button queues its commands for the board typed beside it
+    w.Edit3->setText(QStringLiteral("601"));
+    QTest::mouseClick(w.Button14, Qt::LeftButton);
+    QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_yycmd")), 2);
 
     w.Button6->click(); // out of sight without a question; collection goes on
     if (QSystemTrayIcon::isSystemTrayAvailable())

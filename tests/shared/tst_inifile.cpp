@@ -16,6 +16,7 @@ private slots:
     void absentFileGivesDefault();
     void writeKeepsOtherLines();
     void writeAddsSectionAndOwnerOnlyFile();
+    void writeSeveralKeysInOneStep();
     void utf8WithBom();
     void unwritableFileRaises();
     void longValueIsCut();
@@ -100,6 +101,24 @@ void TestIniFile::writeAddsSectionAndOwnerOnlyFile()
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                                          | QFileDevice::WriteOther),
              QFileDevice::Permissions());
+}
+
+void TestIniFile::writeSeveralKeysInOneStep()
+{
+    const QString path = writeFile("[connect]\nconnectstring=Provider=SQLite;Data Source=club.db\nautocj=0\n"
+                                   "; kept\n\n[smsgate]\nsmsuser=u\n");
+    const IniFile ini(path);
+    ini.write(QStringLiteral("connect"), {{QStringLiteral("autocj"), QStringLiteral("1")},
+                                          {QStringLiteral("fdate"), QStringLiteral("2026-12-12")},
+                                          {QStringLiteral("ftqxd"), QStringLiteral("5")},
+                                          {QStringLiteral("FDATE"), QStringLiteral("2026-12-19")}});
+    ini.write(QStringLiteral("boards"), {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("二")}});
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    // new keys after the section's last line, in their order; a key given twice keeps the last value
+    QCOMPARE(f.readAll(), QByteArray("[connect]\nconnectstring=Provider=SQLite;Data Source=club.db\nautocj=1\n"
+                                     "; kept\nFDATE=2026-12-19\nftqxd=5\n\n[smsgate]\nsmsuser=u\n[boards]\na=1\nb=")
+                 + gbk::encode(QStringLiteral("二")) + "\n");
 }
 
 void TestIniFile::utf8WithBom()

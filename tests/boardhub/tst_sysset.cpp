@@ -1,0 +1,288 @@
+#include "frmsysset.h"
+#include "hubContext.h"
+#include "hubSettings.h"
+#include "iniFile.h"
+#include "manualClock.h"
+#include "memoryLog.h"
+#include "scriptedPrompter.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+// 数据采集-自动圈牌设置: what the operator sees when the dialog opens and what a save leaves in
+// connect.ini.
+class TestSysSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensWithTheCollectorsSettings();
+    void swapModes_data();
+    void swapModes();
+    void badFieldAmongGoodOnes();
+    void saveWritesEveryKeyKeepingOtherLines();
+    void refusedOrNotWritten_data();
+    void refusedOrNotWritten();
+    void digitsOnly();
+};
+
+namespace {
+
+const QString Section = QStringLiteral("connect");
+const QDate Today(2026, 12, 12);
+
+struct NoBoards : BoardSender
+{
+    void sendToBoard(const QByteArray &, const QString &) override {}
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A collector's context as the main window holds it after start-up from a connect.ini.
+struct Hub
+{
+    explicit Hub(const QByteArray &ini)
+    {
+        context.iniPath = dir.filePath(QStringLiteral("connect.ini"));
+        QFile f(context.iniPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(ini);
+        f.close();
+        const IniFile file(context.iniPath);
+        context.settings.readStartKeys(file);
+        context.settings.readReminderKeys(file);
+        context.settings.fczpb = QStringLiteral("0");
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(Today, QTime(15, 0))};
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    NoBoards boards;
+    HubContext context{clock, log, prompter, boards};
+};
+
+QByteArray iniOf(const QStringList &keys)
+{
+    return "[connect]\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n" + keys.join(QStringLiteral("\r\n")).toUtf8()
+        + "\r\n";
+}
+
+} // namespace
+
+void TestSysSet::opensWithTheCollectorsSettings()
+{
+    Hub hub(iniOf({QStringLiteral("autocj=1"), QStringLiteral("autohb=1"), QStringLiteral("fdshb=0"), QStringLiteral("fjz=2"),
+                   QStringLiteral("ftqxd=5"), QStringLiteral("fdatelong=10"), QStringLiteral("zbxbtime=21:30:00"),
+                   QStringLiteral("fdate=2026-12-01")}));
+    Tfmsysset d(hub.context);
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("数据采集-自动圈牌设置"));
+    QCOMPARE(d.GroupBox1->title(), QStringLiteral("采集设置"));
+    QCOMPARE(d.GroupBox2->title(), QStringLiteral("自动圈牌设置"));
+    QCOMPARE(d.CheckBox7->text(), QStringLiteral("固定                      天更换早晚班   下次换班时间"));
+    QCOMPARE(d.Label10->text(), QStringLiteral("技师可提前                分钟下钟"));
+    QVERIFY(d.CheckBox1->isChecked());
+    QVERIFY(!d.CheckBox2->isChecked());
+    QVERIFY(d.CheckBox9->isChecked());   // fcz1 absent: on
+    QVERIFY(!d.CheckBox12->isChecked()); // fjz "2" is on for the boards, but only "1" ticks
+    QVERIFY(d.CheckBox5->isChecked());
+    QVERIFY(!d.CheckBox7->isChecked());
+    QVERIFY(!d.Edit1->isEnabled());
+    QVERIFY(!d.DateTimePicker13->isEnabled());
+    QCOMPARE(d.Edit1->text(), QStringLiteral("10"));
+    QCOMPARE(d.Edit2->text(), QStringLiteral("5"));
+    QCOMPARE(d.DateTimePicker2->time(), QTime(21, 30));
+    QCOMPARE(d.DateTimePicker8->time(), QTime(19, 0)); // wbeqptime's default
+    QCOMPARE(d.DateTimePicker13->date(), QDate(2026, 12, 1));
+    QVERIFY(hub.prompter.errors.isEmpty());
+}
+
+void TestSysSet::swapModes_data()
+{
+    QTest::addColumn<QString>("autohb");
+    QTest::addColumn<QString>("fdshb");
+    QTest::addColumn<int>("click"); // CheckBoxN clicked by the operator, 0 for none
+    QTest::addColumn<bool>("daily");
+    QTest::addColumn<bool>("everyNDays");
+    QTest::addColumn<bool>("daysEnabled");
+
+    QTest::newRow("daily from the file") << "1" << "0" << 0 << true << false << false;
+    QTest::newRow("both in the file: every N days wins") << "1" << "1" << 0 << false << true << true;
+    QTest::newRow("neither") << "0" << "0" << 0 << false << false << true;
+    QTest::newRow("every N days ticked over daily") << "1" << "0" << 7 << false << true << true;
+    QTest::newRow("daily ticked over every N days") << "0" << "1" << 5 << true << false << false;
+    QTest::newRow("daily unticked by hand") << "1" << "0" << 5 << false << false << false;
+    QTest::newRow("every N days unticked by hand") << "0" << "1" << 7 << false << false << true;
+}
+
+void TestSysSet::swapModes()
+{
+    QFETCH(QString, autohb);
+    QFETCH(QString, fdshb);
+    QFETCH(int, click);
+    Hub hub(iniOf({QStringLiteral("autohb=") + autohb, QStringLiteral("fdshb=") + fdshb}));
+    Tfmsysset d(hub.context);
+    d.show();
+    if (click)
+        d.checkBox(click)->click();
+    QTEST(d.CheckBox5->isChecked(), "daily");
+    QTEST(d.CheckBox7->isChecked(), "everyNDays");
+    QTEST(d.Edit1->isEnabled(), "daysEnabled");
+    QTEST(d.DateTimePicker13->isEnabled(), "daysEnabled");
+}
+
+void TestSysSet::badFieldAmongGoodOnes()
+{
+    Hub hub(iniOf({QStringLiteral("fdshb=1"), QStringLiteral("zbxbtime=25:99:00"), QStringLiteral("zbeqptime=17:45:00"),
+                   QStringLiteral("fdate=2026-13-40"), QStringLiteral("fdatelong=14"), QStringLiteral("ftqxd=3"),
+                   QStringLiteral("gdbxbtime=9:5")}));
+    Tfmsysset d(hub.context);
+    d.show();
+    QCOMPARE(hub.prompter.errors,
+             QStringList{QStringLiteral("'25:99:00' is not a valid time\n'2026-13-40' is not a valid date")});
+    // only the two bad fields keep their controls as created
+    QCOMPARE(d.DateTimePicker2->time(), QTime(22, 0));
+    QCOMPARE(d.DateTimePicker13->date(), Today);
+    QCOMPARE(d.DateTimePicker4->time(), QTime(17, 45));
+    QCOMPARE(d.DateTimePicker15->time(), QTime(9, 5));
+    QCOMPARE(d.Edit1->text(), QStringLiteral("14"));
+    QCOMPARE(d.Edit2->text(), QStringLiteral("3"));
+
+    d.Button1->click();
+    const IniFile ini(hub.context.iniPath);
+    QCOMPARE(ini.read(Section, QStringLiteral("zbeqptime")), QStringLiteral("17:45:00"));
+    QCOMPARE(ini.read(Section, QStringLiteral("gdbxbtime")), QStringLiteral("09:05:00"));
+    QCOMPARE(ini.read(Section, QStringLiteral("fdatelong")), QStringLiteral("14"));
+    QCOMPARE(ini.read(Section, QStringLiteral("ftqxd")), QStringLiteral("3"));
+    QCOMPARE(ini.read(Section, QStringLiteral("zbxbtime")), QStringLiteral("22:00:00"));
+}
+
+void TestSysSet::saveWritesEveryKeyKeepingOtherLines()
+{
+    const QByteArray before = "; the club's settings\r\n[connect]\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"
+                              "autocj=0\r\nfdate=2026-11-30\r\nfdatelong=9\r\nflc=2\r\nsmsuser=club\r\n\r\n[other]\r\nx=1\r\n";
+    Hub hub(before);
+    Tfmsysset d(hub.context);
+    d.show();
+    for (const auto &f : hubsettingsfile::Flags)
+        d.checkBox(f.checkBox)->setChecked(f.checkBox % 2 == 1 && f.checkBox != 5 && f.checkBox != 7);
+    for (const auto &t : hubsettingsfile::Times)
+        d.timePicker(t.picker)->setTime(QTime(t.picker, t.picker, t.picker));
+    d.CheckBox5->click(); // daily: starts tomorrow
+    QVERIFY(d.CheckBox5->isChecked());
+    d.Edit1->setText(QStringLiteral("4")); // not saved without its swap mode
+    d.Edit2->setText(QStringLiteral("7"));
+    d.Button1->click();
+
+    QCOMPARE(hub.prompter.shown.size(), 1);
+    QCOMPARE(hub.prompter.shown.last().text, QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));
+    QVERIFY(d.isVisible());
+    const IniFile ini(hub.context.iniPath);
+    for (const auto &f : hubsettingsfile::Flags)
+        QCOMPARE(ini.read(Section, QLatin1String(f.key)), QString::fromLatin1(d.checkBox(f.checkBox)->isChecked() ? "1" : "0"));
+    for (const auto &t : hubsettingsfile::Times)
+        QCOMPARE(ini.read(Section, QLatin1String(t.key)), QTime(t.picker, t.picker, t.picker).toString(QStringLiteral("HH:mm:ss")));
+    QCOMPARE(ini.read(Section, QStringLiteral("fdate")), QStringLiteral("2026-12-12"));
+    QCOMPARE(ini.read(Section, QStringLiteral("fdatelong")), QStringLiteral("9"));
+    QCOMPARE(ini.read(Section, QStringLiteral("ftqxd")), QStringLiteral("7"));
+    // every line that is not the dialog's stays as it was, in its place
+    const QByteArray after = fileBytes(hub.context.iniPath);
+    QVERIFY(after.startsWith("; the club's settings\r\n[connect]\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"
+                             "autocj=1\r\nfdate=2026-12-12\r\nfdatelong=9\r\nflc=2\r\nsmsuser=club\r\n"));
+    QVERIFY(after.endsWith("\r\n\r\n[other]\r\nx=1\r\n"));
+    // the collector's own settings wait for the next start
+    QCOMPARE(hub.context.settings.autocj, QStringLiteral("0"));
+
+    d.CheckBox7->click();
+    d.Edit1->setText(QStringLiteral("12"));
+    d.DateTimePicker13->setDate(QDate(2027, 1, 5));
+    d.Button1->click();
+    QCOMPARE(hub.prompter.shown.size(), 2);
+    QCOMPARE(ini.read(Section, QStringLiteral("fdshb")), QStringLiteral("1"));
+    QCOMPARE(ini.read(Section, QStringLiteral("autohb")), QStringLiteral("0"));
+    QCOMPARE(ini.read(Section, QStringLiteral("fdatelong")), QStringLiteral("12"));
+    QCOMPARE(ini.read(Section, QStringLiteral("fdate")), QStringLiteral("2027-01-05"));
+}
+
+void TestSysSet::refusedOrNotWritten_data()
+{
+    QTest::addColumn<QString>("ftqxd");
+    QTest::addColumn<bool>("everyNDays");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<QString>("refusal");
+
+    const QString minutes = QStringLiteral("技师可提前下钟的分钟数必须是整数，请重新输入");
+    const QString length = QStringLiteral("固定换班的天数必须是不小于1的整数，请重新输入");
+    QTest::newRow("minutes empty") << "" << false << "7" << false << minutes;
+    QTest::newRow("minutes not a number") << "5x" << false << "7" << false << minutes;
+    QTest::newRow("no days with its swap ticked") << "0" << true << "" << false << length;
+    QTest::newRow("zero days with its swap ticked") << "0" << true << "0" << false << length;
+    QTest::newRow("no days, swap not ticked: saved") << "0" << false << "" << false << "";
+    QTest::newRow("file cannot be written") << "0" << false << "7" << true << "";
+}
+
+void TestSysSet::refusedOrNotWritten()
+{
+    QFETCH(QString, ftqxd);
+    QFETCH(bool, everyNDays);
+    QFETCH(QString, days);
+    QFETCH(bool, unwritable);
+    QFETCH(QString, refusal);
+    Hub hub(iniOf({QStringLiteral("fdatelong=5")}));
+    if (unwritable)
+        hub.context.iniPath = hub.dir.filePath(QStringLiteral("gone/connect.ini"));
+    const QByteArray before = fileBytes(hub.context.iniPath);
+    Tfmsysset d(hub.context);
+    d.show();
+    if (everyNDays)
+        d.CheckBox7->click();
+    d.Edit1->setText(days);
+    d.Edit2->setText(ftqxd);
+    d.Button1->click();
+
+    if (!refusal.isEmpty() || unwritable) {
+        QCOMPARE(fileBytes(hub.context.iniPath), before);
+        QVERIFY(d.isVisible());
+    }
+    if (!refusal.isEmpty()) {
+        QCOMPARE(hub.prompter.shown.size(), 1);
+        QCOMPARE(hub.prompter.shown.first().text, refusal);
+        QCOMPARE(hub.prompter.shown.first().icon, Prompter::Icon::Warning);
+    } else if (unwritable) {
+        QCOMPARE(hub.prompter.errors, QStringList{QStringLiteral("Unable to write to ") + hub.context.iniPath});
+        QVERIFY(hub.prompter.shown.isEmpty()); // no success claimed
+    } else {
+        QCOMPARE(hub.prompter.shown.last().text, QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));
+        QCOMPARE(IniFile(hub.context.iniPath).read(Section, QStringLiteral("fdatelong")), QStringLiteral("5"));
+    }
+}
+
+void TestSysSet::digitsOnly()
+{
+    Hub hub(iniOf({}));
+    Tfmsysset d(hub.context);
+    d.show();
+    for (QLineEdit *box : {d.Edit1, d.Edit2}) {
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("1a.-2"));
+        QCOMPARE(box->text(), QStringLiteral("12"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QStringLiteral("1"));
+    }
+}
+
+QTEST_MAIN(TestSysSet)
+#include "tst_sysset.moc"
