@@ -1,7 +1,14 @@
 #include "frmmain.h"
 
+#include "checkEmpty.h"
+#include "frmdr.h"
 #include "frmsendset.h"
+#include "frmxgxx.h"
+#include "messageEntry.h"
 #include "namedWidget.h"
+#include "prompter.h"
+#include "queueMonitor.h"
+#include "resultSet.h"
 #include "smsPlatform.h"
 
 #include <QAction>
@@ -10,12 +17,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,24 +43,43 @@ QTableView *grid(QWidget *parent, const char *name)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
+    // One line a message: a long text is cut at the column's end, the time stays whole.
+    g->setWordWrap(false);
     return g;
 }
 
 // Shows the named fields under their captions, in this order, and hides the other columns.
-void layoutColumns(QTableView *view, QSqlQueryModel *model, const QList<std::pair<QString, QString>> &columns)
+void layoutColumns(QTableView *view, ResultSet *model, const QList<std::pair<QString, QString>> &columns)
 {
-    const QSqlRecord record = model->record();
+    static const QHash<QString, int> widths{{QStringLiteral("fname"), 110}, {QStringLiteral("fphone"), 120},
+                                            {QStringLiteral("ftype"), 140}, {QStringLiteral("fdatetime"), 160},
+                                            {QStringLiteral("fstate"), 90}};
     QHeaderView *header = view->horizontalHeader();
-    for (int i = 0; i < record.count(); ++i)
+    for (int i = 0; i < model->columnCount(); ++i)
         view->setColumnHidden(i, true);
     for (int i = 0; i < columns.size(); ++i) {
-        const int logical = record.indexOf(columns.at(i).first);
+        const int logical = model->fieldIndex(columns.at(i).first);
         if (logical < 0)
             continue;
         model->setHeaderData(logical, Qt::Horizontal, columns.at(i).second);
         view->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), i);
+        // The message text takes what the other columns leave.
+        if (columns.at(i).first == QLatin1String("fmess"))
+            header->setSectionResizeMode(logical, QHeaderView::Stretch);
+        else
+            view->setColumnWidth(logical, widths.value(columns.at(i).first, 120));
     }
+}
+
+// A type box refilled: the operator's text stays as typed, the list is new.
+void refill(QComboBox *box, const QStringList &items)
+{
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
 }
 
 } // namespace
@@ -93,18 +119,34 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
+    // Timer1's tick is the platform's; the window shows what it finds.
     Timer1 = &m_platform->Timer1;
     Timer2 = &m_platform->Timer2;
-    connect(Timer1, &QTimer::timeout, this, &Tfmmain::Timer1Timer);
     connect(m_platform.get(), &SmsPlatform::serviceStatusChanged, StatusBar1[0], &QLabel::setText);
 
     m_log.subscribe(this, 200, [](const CoreLog::Batch &batch) { printLog(batch); });
 
-    connect(BitBtn2, &QPushButton::clicked, this, &Tfmmain::BitBtn2Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &Tfmmain::BitBtn7Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &Tfmmain::BitBtn11Click);
-    connect(Button1, &QPushButton::clicked, this, &Tfmmain::Button1Click);
+    const std::pair<QPushButton *, void (Tfmmain::*)()> buttons[] = {
+        {BitBtn2, &Tfmmain::BitBtn2Click},   {BitBtn7, &Tfmmain::BitBtn7Click}, {BitBtn10, &Tfmmain::BitBtn10Click},
+        {BitBtn8, &Tfmmain::BitBtn8Click},   {BitBtn4, &Tfmmain::BitBtn4Click}, {BitBtn3, &Tfmmain::BitBtn3Click},
+        {BitBtn1, &Tfmmain::BitBtn1Click},   {BitBtn5, &Tfmmain::BitBtn5Click}, {BitBtn9, &Tfmmain::BitBtn9Click},
+        {BitBtn11, &Tfmmain::BitBtn11Click}, {Button1, &Tfmmain::Button1Click}, {Button2, &Tfmmain::Button2Click},
+        {Button3, &Tfmmain::Button3Click},
+    };
+    for (const auto &[b, handler] : buttons)
+        connect(b, &QPushButton::clicked, this, handler);
+    connect(N1, &QAction::triggered, this, &Tfmmain::N1Click);
+    connect(N5, &QAction::triggered, this, &Tfmmain::N5Click);
+    connect(N4, &QAction::triggered, this, &Tfmmain::N4Click);
+    connect(N6, &QAction::triggered, this, &Tfmmain::N6Click);
     connect(Panel1, &ButtonBar::doubleClicked, this, &Tfmmain::Panel1DblClick);
+    connect(ComboBox3, &QComboBox::textActivated, this, &Tfmmain::ComboBox3Change);
+    connect(ComboBox3->lineEdit(), &QLineEdit::textEdited, this, &Tfmmain::ComboBox3Change);
+    connect(Edit5, &QLineEdit::textChanged, this, &Tfmmain::Edit5Change);
+    connect(DBGrid1, &QTableView::clicked, this, &Tfmmain::DBGrid1CellClick);
+    ComboBox1->installEventFilter(this);
+    ComboBox3->installEventFilter(this);
+    Edit4->installEventFilter(this);
 }
 
 Tfmmain::~Tfmmain()
@@ -112,6 +154,7 @@ Tfmmain::~Tfmmain()
     // The grids let go of the platform's result sets before the platform goes.
     for (QTableView *view : {DBGrid1, DBGrid2, DBGrid3})
         view->setModel(nullptr);
+    CheckListBox1->setModel(nullptr);
     printLog(m_log.take());
 }
 
@@ -169,6 +212,7 @@ void Tfmmain::buildEntryPanel()
     Edit6 = edit("Edit6");
     ComboBox1 = combo(Panel5, "ComboBox1");
     ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox2 = combo(Panel5, "ComboBox2");
     ComboBox2->addItems({QStringLiteral("等待发送"), QStringLiteral("发送失败"), QStringLiteral("已发送"), QStringLiteral("全部")});
     ComboBox2->setCurrentText(QStringLiteral("全部"));
@@ -184,9 +228,17 @@ void Tfmmain::buildEntryPanel()
     };
     for (int i = 0; i < fields.size(); ++i) {
         const int row = i / 3, column = (i % 3) * 2;
-        form->addWidget(new QLabel(fields.at(i).first, Panel5), row, column);
+        auto *label = new QLabel(fields.at(i).first, Panel5);
+        label->setBuddy(fields.at(i).second);
+        if (fields.at(i).second == Edit3) {
+            label->setObjectName(QStringLiteral("Label3"));
+            Label3 = label;
+        }
+        form->addWidget(label, row, column);
         form->addWidget(fields.at(i).second, row, column + 1);
     }
+    // The phone box takes digits only, also when a number is pasted.
+    Edit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), Edit4));
 }
 
 QWidget *Tfmmain::buildRecipientPanel()
@@ -203,13 +255,17 @@ QWidget *Tfmmain::buildRecipientPanel()
     column->addWidget(new QLabel(QStringLiteral("发送类型："), panel));
     ComboBox3 = new QComboBox(panel);
     ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    ComboBox3->setEditable(true);
+    ComboBox3->setInsertPolicy(QComboBox::NoInsert);
     column->addWidget(ComboBox3);
     column->addWidget(new QLabel(QStringLiteral("姓名定位："), panel));
     Edit5 = new QLineEdit(panel);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     column->addWidget(Edit5);
-    CheckListBox1 = new QListWidget(panel);
+    CheckListBox1 = new QListView(panel);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    // A list of thousands of members lays out at once.
+    CheckListBox1->setUniformItemSizes(true);
     CheckListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto action = [](QWidget *owner, const char *name, const QString &caption) {
         auto *a = new QAction(caption, owner);
@@ -276,10 +332,50 @@ int Tfmmain::FormCreate()
     DateTimePicker1->setDate(today);
     DateTimePicker2->setDate(today);
     layoutViews();
+    wireWork();
     // After a failed start-up step the steps after it are skipped, this one too.
     if (m_platform->startCompleted())
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
     return code;
+}
+
+void Tfmmain::wireWork()
+{
+    QueueMonitor *monitor = m_platform->monitor();
+    connect(monitor, &QueueMonitor::countersChanged, this, [this](const QStringList &texts) {
+        for (int i = 0; i < texts.size() && i < 3; ++i)
+            StatusBar1[i + 1]->setText(texts.at(i));
+    });
+    pushRange();
+    connect(ComboBox2, &QComboBox::currentTextChanged, this, &Tfmmain::pushRange);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &Tfmmain::pushRange);
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &Tfmmain::pushRange);
+
+    // The queue view's current row is the set's: a click moves it, a refresh puts it back.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    ADODataSet1->setCurrentRow(current.row());
+            });
+    connect(ADODataSet1, &ResultSet::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            DBGrid1->clearSelection();
+        else if (DBGrid1->currentIndex().row() != row)
+            DBGrid1->selectRow(row);
+    });
+
+    CheckListBox1->setModel(&m_platform->entry()->recipients());
+}
+
+void Tfmmain::pushRange()
+{
+    if (QueueMonitor *monitor = m_platform->monitor())
+        monitor->setRange({DateTimePicker1->date(), DateTimePicker2->date(), ComboBox2->currentText()});
+}
+
+bool Tfmmain::ready() const
+{
+    return m_platform->monitor() != nullptr;
 }
 
 void Tfmmain::BitBtn2Click()
@@ -290,6 +386,64 @@ void Tfmmain::BitBtn2Click()
 void Tfmmain::BitBtn7Click()
 {
     m_platform->stopService();
+}
+
+void Tfmmain::BitBtn10Click()
+{
+    // Emptying 姓名定位 runs its change handler, which leaves the recipient list as it is.
+    for (QLineEdit *box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        box->clear();
+}
+
+void Tfmmain::BitBtn8Click()
+{
+    if (!ready())
+        return;
+    MessageEntry &entry = *m_platform->entry();
+    if (!entry.mailAccepted(Edit6->text())) {
+        Edit6->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (CheckEmpty(m_platform->prompter(), Label3, Edit3))
+        return;
+    if (entry.queueTyped({Edit1->text(), Edit4->text(), ComboBox1->currentText(), Edit3->text()})) {
+        Edit1->clear();
+        Edit4->clear();
+    }
+}
+
+void Tfmmain::BitBtn4Click()
+{
+    if (ready())
+        m_platform->monitor()->changeCurrent(Edit1->text(), Edit4->text(), Edit3->text());
+}
+
+void Tfmmain::BitBtn3Click()
+{
+    if (ready() && PageControl1->currentWidget() == TabSheet1)
+        m_platform->monitor()->deleteCurrent();
+}
+
+void Tfmmain::BitBtn1Click()
+{
+    if (ready() && PageControl1->currentWidget() == TabSheet3)
+        m_platform->monitor()->search({Edit1->text(), Edit4->text(), Edit2->text(), ComboBox1->currentText()});
+}
+
+void Tfmmain::BitBtn5Click()
+{
+    if (PageControl1->currentWidget() == TabSheet1)
+        ExportGrids({DBGrid1}, m_platform->prompter(), openWorkbook);
+    else if (PageControl1->currentWidget() == TabSheet3)
+        ExportGrids({DBGrid3}, m_platform->prompter(), openWorkbook);
+}
+
+void Tfmmain::BitBtn9Click()
+{
+    if (!ready())
+        return;
+    Tfmdr dialog(*m_platform, this);
+    dialog.exec();
 }
 
 void Tfmmain::BitBtn11Click()
@@ -303,6 +457,95 @@ void Tfmmain::Button1Click()
     m_platform->sendTestMessage(Edit4->text(), Edit3->text());
 }
 
+void Tfmmain::Button2Click()
+{
+    if (ready())
+        m_platform->entry()->recipients().setAllChecked(true);
+}
+
+void Tfmmain::Button3Click()
+{
+    if (ready())
+        m_platform->entry()->recipients().setAllChecked(false);
+}
+
+void Tfmmain::N1Click()
+{
+    if (!ready() || CheckEmpty(m_platform->prompter(), Label3, Edit3))
+        return;
+    m_platform->entry()->queueChecked(Edit3->text(), Edit2->text());
+}
+
+int Tfmmain::highlightedRecipient() const
+{
+    const QModelIndexList selected = CheckListBox1->selectionModel() ? CheckListBox1->selectionModel()->selectedIndexes()
+                                                                      : QModelIndexList{};
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void Tfmmain::openContact(bool change)
+{
+    if (!ready())
+        return;
+    const int row = highlightedRecipient();
+    if (row < 0)
+        return;
+    const QString phone = m_platform->entry()->recipients().entries().at(row).phone;
+    Tfmxgxx dialog(*m_platform, phone, change ? Tfmxgxx::Use::Change : Tfmxgxx::Use::Look, this);
+    dialog.exec();
+}
+
+void Tfmmain::N5Click()
+{
+    openContact(false);
+}
+
+void Tfmmain::N4Click()
+{
+    openContact(true);
+}
+
+void Tfmmain::N6Click()
+{
+    if (ready())
+        m_platform->monitor()->resendCurrent();
+}
+
+void Tfmmain::ComboBox1Enter()
+{
+    if (ready())
+        refill(ComboBox1, m_platform->entry()->contactTypes());
+}
+
+void Tfmmain::ComboBox3Enter()
+{
+    if (ready())
+        refill(ComboBox3, m_platform->entry()->memberTypes());
+}
+
+void Tfmmain::ComboBox3Change()
+{
+    if (ready())
+        m_platform->entry()->listMembers(ComboBox3->currentText());
+}
+
+void Tfmmain::Edit5Change()
+{
+    if (ready())
+        m_platform->entry()->findContacts(Edit5->text());
+}
+
+void Tfmmain::DBGrid1CellClick(const QModelIndex &index)
+{
+    if (!ready())
+        return;
+    if (const std::optional<QueueMonitor::Message> m = m_platform->monitor()->messageAt(index.row())) {
+        Edit1->setText(m->name);
+        Edit4->setText(m->phone);
+        Edit3->setText(m->text);
+    }
+}
+
 void Tfmmain::Panel1DblClick()
 {
     Button1->show();
@@ -310,7 +553,36 @@ void Tfmmain::Panel1DblClick()
 
 void Tfmmain::Timer1Timer()
 {
-    // The queue view and its counters are refreshed here.
+    if (ready())
+        m_platform->monitor()->Timer1Timer();
+}
+
+bool Tfmmain::Edit4KeyPress(QKeyEvent *event)
+{
+    // Backspace always works; keys that type nothing into the box (arrows, Delete, Tab, Enter,
+    // shortcuts) are not the phone box's business.
+    const QString typed = event->text();
+    if (typed.isEmpty() || typed.at(0) < QLatin1Char(' ') || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    if (Edit4->text().size() >= 11) {
+        m_platform->prompter().information(QStringLiteral("系统提示"), QStringLiteral("手机号码输入错误"));
+        return true;
+    }
+    return !(typed.size() == 1 && typed.at(0) >= QLatin1Char('0') && typed.at(0) <= QLatin1Char('9'));
+}
+
+bool Tfmmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == ComboBox1)
+            ComboBox1Enter();
+        else if (watched == ComboBox3)
+            ComboBox3Enter();
+    } else if (event->type() == QEvent::KeyPress && watched == Edit4) {
+        if (Edit4KeyPress(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString Tfmmain::statusPanelText(int panel) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coreLog.h"
+#include "gridExport.h"
 #include "smsGateEnvironment.h"
 
 #include <QFrame>
@@ -13,12 +14,14 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QModelIndex;
 class QPushButton;
-class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
+class ResultSet;
 class SmsPlatform;
 
 // The button bar; a double-click on its free area shows the test message button.
@@ -49,10 +52,28 @@ public:
     // operator has been told why).
     int FormCreate();
 
-    void BitBtn2Click();
-    void BitBtn7Click();
-    void BitBtn11Click();
-    void Button1Click();
+    void BitBtn2Click();  // 开启服务
+    void BitBtn7Click();  // 停止服务
+    void BitBtn10Click(); // 复位
+    void BitBtn8Click();  // 新增发送
+    void BitBtn4Click();  // 修改
+    void BitBtn3Click();  // 删除
+    void BitBtn1Click();  // 查找
+    void BitBtn5Click();  // 导出
+    void BitBtn9Click();  // 导入
+    void BitBtn11Click(); // 发送设置
+    void Button1Click();  // 测试信息
+    void Button2Click();  // 全选
+    void Button3Click();  // 全不选
+    void N1Click();       // 添加到发送列表
+    void N5Click();       // 详细信息
+    void N4Click();       // 修改对象
+    void N6Click();       // 重发
+    void ComboBox1Enter();
+    void ComboBox3Enter();
+    void ComboBox3Change();
+    void Edit5Change();
+    void DBGrid1CellClick(const QModelIndex &index);
     void Panel1DblClick();
     void Timer1Timer();
 
@@ -65,6 +86,7 @@ public:
         *BitBtn11, *Button1;
     // Entry panel
     QFrame *Panel5;
+    QLabel *Label3; // 发送内容：
     QLineEdit *Edit1, *Edit4, *Edit2, *Edit3, *Edit6;
     QComboBox *ComboBox1, *ComboBox2;
     QDateEdit *DateTimePicker1, *DateTimePicker2;
@@ -72,23 +94,27 @@ public:
     QPushButton *Button2, *Button3;
     QComboBox *ComboBox3;
     QLineEdit *Edit5;
-    QListWidget *CheckListBox1;
+    QListView *CheckListBox1;
     QAction *N1, *N5, *N4;
     // Views
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     QTableView *DBGrid1, *DBGrid2, *DBGrid3;
     QAction *N6;
-    QSqlQueryModel *ADODataSet1, *ADODataSet2, *ADODataSet3;
+    ResultSet *ADODataSet1, *ADODataSet2, *ADODataSet3;
     QLabel *StatusBar1[4];
     QTimer *Timer1, *Timer2;
     GatewayClient *idhtp1 = nullptr; // once the start-up has made it
+    // How 导出 puts the workbook on the screen.
+    WorkbookOpener openWorkbook = openOnDesktop;
 
 signals:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The boxes' own events: entering the type boxes, keys in the phone box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildButtonBar();
@@ -96,6 +122,17 @@ private:
     QWidget *buildRecipientPanel();
     void buildViews();
     void layoutViews();
+    // After the start-up: the platform's work behind the controls.
+    void wireWork();
+    // The range boxes as they stand, for the queue view.
+    void pushRange();
+    // False before the start-up has opened the database: the controls then do nothing.
+    bool ready() const;
+    // Keys in the phone box: digits and backspace, at most 11 digits.
+    bool Edit4KeyPress(QKeyEvent *event);
+    // The recipient the operator has highlighted (not the checked ones); -1 for none.
+    int highlightedRecipient() const;
+    void openContact(bool change);
     // The platform's log goes to the console: this window has no log view.
     static void printLog(const CoreLog::Batch &batch);
 

@@ -117,7 +117,30 @@ void SendService::Timer2Timer()
         endTick();
 }
 
+qint64 SendService::rowInHand() const
+{
+    if (requestUnderWay())
+        return m_sending.fid;
+    return m_unmarked ? m_unmarked->fid : 0;
+}
+
 bool SendService::sendOldest()
+{
+    std::optional<Picked> picked;
+    // A restarted database server or a replaced file is opened anew and the work done once more.
+    m_db.runUnit([this, &picked] { picked = pickOldest(); });
+    if (!picked)
+        return false;
+
+    m_sending = {picked->fid, picked->count};
+    GatewayCall *call = m_gateway.post(gatewayquery::sendTarget(m_account.user, m_account.password, picked->productId,
+                                                                picked->number, picked->text + m_account.signature));
+    m_call = call;
+    connect(call, &GatewayCall::finished, this, [this, call] { recordAnswer(call); });
+    return true;
+}
+
+std::optional<SendService::Picked> SendService::pickOldest()
 {
     if (m_unmarked) {
         markAccepted(*m_unmarked);
@@ -130,7 +153,7 @@ bool SendService::sendOldest()
         {queuestate::SmsWaiting, LastCount});
     const QList<QVariantList> rows = m_db.rows(oldest);
     if (rows.isEmpty())
-        return false;
+        return std::nullopt;
     const QVariantList &row = rows.first();
     const qint64 fid = rowKey(row.at(0));
     const QString number = trimControl(textOf(row.at(1)));
@@ -139,60 +162,56 @@ bool SendService::sendOldest()
     if (gbk::byteLength(number) != 11) {
         m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ?, fcount = ? where fid = ?"),
                      {queuestate::SmsFailed, WrongNumber, WrongNumberCount, fid});
-        return false;
+        return std::nullopt;
     }
-
-    const QString text = textOf(row.at(2));
-    const int count = row.at(3).toInt();
     // The row's own product ID serves this message only; boardhub's rows have none.
-    const QString productId = textOf(row.at(4));
-
-    m_sending = {fid, count};
-    GatewayCall *call = m_gateway.post(gatewayquery::sendTarget(m_account.user, m_account.password, productId,
-                                                                number, text + m_account.signature));
-    m_call = call;
-    connect(call, &GatewayCall::finished, this, [this, call] { recordAnswer(call); });
-    return true;
+    return Picked{fid, number, textOf(row.at(2)), row.at(3).toInt(), textOf(row.at(4))};
 }
 
 void SendService::recordAnswer(GatewayCall *call)
 {
     m_call = nullptr;
     try {
-        if (!call->succeeded()) {
-            // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
-            setTrouble(noAnswerText({call->errorForOperator(), call->error()}, !m_gateway.addressProblem().isEmpty()),
-                       call->error());
-        } else {
-            const QString answer = call->answer();
-            const qint64 fid = m_sending.fid;
-            if (answer.startsWith(QLatin1String("1,"))) {
-                setTrouble({}, {});
-                try {
-                    m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                                 {queuestate::SmsSent, answer, fid});
-                } catch (const std::exception &e) {
-                    // The member has the message: do not send it again while the row is unmarked.
-                    m_unmarked = Accepted{fid, answer};
-                    tickFailed(e);
-                }
-            } else {
-                setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
-                           QStringLiteral("The SMS gateway did not take the message"));
-                if (m_sending.count >= LastCount)
-                    m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                                 {queuestate::SmsFailed, answer, fid});
-                else
-                    m_db.ExecSql(QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ?"),
-                                 {m_sending.count + 1, answer, fid});
-            }
-        }
+        writeAnswer(call);
     } catch (const std::exception &e) {
         // The row stays as it was and is tried again.
         tickFailed(e);
     } catch (...) {
     }
     endTick();
+}
+
+void SendService::writeAnswer(GatewayCall *call)
+{
+    if (!call->succeeded()) {
+        // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
+        setTrouble(noAnswerText({call->errorForOperator(), call->error()}, !m_gateway.addressProblem().isEmpty()),
+                   call->error());
+        return;
+    }
+    const QString answer = call->answer();
+    const qint64 fid = m_sending.fid;
+    if (answer.startsWith(QLatin1String("1,"))) {
+        setTrouble({}, {});
+        try {
+            m_db.runUnit([&] { markAccepted({fid, answer}); });
+        } catch (const std::exception &e) {
+            // The member has the message: do not send it again while the row is unmarked.
+            m_unmarked = Accepted{fid, answer};
+            tickFailed(e);
+        }
+        return;
+    }
+    setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
+               QStringLiteral("The SMS gateway did not take the message"));
+    m_db.runUnit([&] {
+        if (m_sending.count >= LastCount)
+            m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
+                         {queuestate::SmsFailed, answer, fid});
+        else
+            m_db.ExecSql(QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ?"),
+                         {m_sending.count + 1, answer, fid});
+    });
 }
 
 void SendService::markAccepted(const Accepted &accepted)

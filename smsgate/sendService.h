@@ -22,6 +22,10 @@ class QTimer;
 // when its outcome is recorded, so ticks never overlap and at most one message goes out at a
 // time.
 //
+// Each tick's database work runs as one unit of the club database: after a restart of the
+// database server the connection is opened anew and the work done once more, so messages queued
+// after the restart still go out.
+//
 // While it runs, the status panel says why messages are not going out (no gateway address, a
 // gateway that does not answer or does not take them), so a queue that only grows is never
 // reported as a working service. The console log gets each change of that state once.
@@ -46,6 +50,9 @@ public:
 
     bool running() const { return m_running; }
     bool requestUnderWay() const { return !m_call.isNull(); }
+    // The row whose message is with the gateway, or accepted by it and not yet marked sent;
+    // 0 when there is none. The operator may not change or delete it meanwhile.
+    qint64 rowInHand() const;
     // Status panel 0: the service's state, and while it runs why messages are not going out.
     QString statusText() const;
 
@@ -66,9 +73,23 @@ private:
         qint64 fid = 0;
         QString answer;
     };
+    // The oldest pending row, as the gateway is to get it.
+    struct Picked
+    {
+        qint64 fid = 0;
+        QString number;
+        QString text;
+        int count = 0;
+        QString productId;
+    };
 
     // True when a request went out; its outcome ends the tick.
     bool sendOldest();
+    // The database work of a tick: marks what is owed, then picks the oldest pending row (a
+    // wrong number is marked failed on the spot and not picked).
+    std::optional<Picked> pickOldest();
+    // The outcome of a request, written into its row.
+    void writeAnswer(GatewayCall *call);
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
     void endTick();

@@ -3,27 +3,25 @@
 #include "clock.h"
 #include "clubDb.h"
 #include "clubStartup.h"
+#include "contactBook.h"
 #include "coreLog.h"
 #include "gatewayClient.h"
 #include "iniFile.h"
+#include "messageEntry.h"
+#include "messageImport.h"
+#include "operatorAction.h"
 #include "prompter.h"
+#include "queueMonitor.h"
 #include "sendService.h"
 #include "sendSetup.h"
 #include "singleInstance.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace {
 
-void openEmpty(ClubDb &db, QSqlQueryModel &model, const QString &sql)
+// A view opened on a select that finds nothing: it has its columns and no rows.
+void openEmpty(ClubDb &db, ResultSet &view, const QStringList &fields, const QString &table)
 {
-    QSqlQuery query(db.connection());
-    if (!query.exec(sql))
-        throw DbError(query.lastError().text());
-    model.setQuery(std::move(query));
-    if (model.lastError().isValid())
-        throw DbError(model.lastError().text());
+    view.open(fields, db.rows(QStringLiteral("select %1 from %2 where 1=0").arg(fields.join(QStringLiteral(", ")), table)));
 }
 
 } // namespace
@@ -43,9 +41,11 @@ SmsPlatform::SmsPlatform(const SmsGateEnvironment &env, CoreLog &log, QObject *p
 
 SmsPlatform::~SmsPlatform()
 {
-    // The views and the service use the connection: they go before it.
-    for (QSqlQueryModel *model : {&ADODataSet1, &ADODataSet2, &ADODataSet3})
-        model->clear();
+    // The units and the service use the connection: they go before it.
+    m_import.reset();
+    m_entry.reset();
+    m_monitor.reset();
+    m_actions.reset();
     m_send.reset();
     m_gateway.reset();
 }
@@ -73,11 +73,20 @@ int SmsPlatform::FormCreate()
     m_db = clubstartup::openClubDatabase(ini, *m_env.clock, prompter, QStringLiteral("SQLOLEDB.1"));
     if (!m_db)
         return ExitNoDatabase;
+    // A restarted database server is opened anew by the next unit of work; the loss and the
+    // recovery are told once each.
+    m_db->setReporter([this](const QString &line) { m_log.append(line); });
 
     m_gateway = std::make_unique<GatewayClient>(m_settings.gateway, m_env.gatewayTimeoutMs);
     m_gateway->setObjectName(QStringLiteral("idhtp1"));
     m_send = std::make_unique<SendService>(*m_db, prompter, m_log, *m_gateway, m_settings.account, Timer2);
     connect(m_send.get(), &SendService::statusChanged, this, &SmsPlatform::serviceStatusChanged);
+    m_actions = std::make_unique<OperatorActions>(*m_db, prompter, m_log);
+    m_monitor = std::make_unique<QueueMonitor>(*m_actions, *m_send, Timer1, ADODataSet1, ADODataSet3);
+    // Both date boxes start on the day of the program's start, the state box on "全部".
+    m_monitor->setRange({today(), today(), QStringLiteral("全部")});
+    m_entry = std::make_unique<MessageEntry>(*m_actions, *m_env.clock);
+    m_import = std::make_unique<MessageImport>(*m_actions, *m_env.clock);
 
     try {
         openViews();
@@ -94,9 +103,12 @@ int SmsPlatform::FormCreate()
 
 void SmsPlatform::openViews()
 {
-    openEmpty(*m_db, ADODataSet1, QStringLiteral("select * from sms_mess where 1=0"));
-    openEmpty(*m_db, ADODataSet2, QStringLiteral("select * from sms_getmess where 1=0"));
-    openEmpty(*m_db, ADODataSet3, QStringLiteral("select * from sms_mess where 1=0"));
+    const QStringList messages = queuesql::viewFields();
+    openEmpty(*m_db, ADODataSet1, messages, QStringLiteral("sms_mess"));
+    openEmpty(*m_db, ADODataSet2,
+              {QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
+              QStringLiteral("sms_getmess"));
+    openEmpty(*m_db, ADODataSet3, messages, QStringLiteral("sms_mess"));
 }
 
 QDate SmsPlatform::today() const
@@ -120,6 +132,13 @@ void SmsPlatform::sendTestMessage(const QString &phone, const QString &text)
 {
     if (m_send)
         m_send->sendTestMessage(phone, text);
+}
+
+std::unique_ptr<ContactBook> SmsPlatform::newContactBook()
+{
+    if (!m_actions)
+        return nullptr;
+    return std::make_unique<ContactBook>(*m_actions);
 }
 
 SendSetup *SmsPlatform::newSendSetup(QObject *parent)

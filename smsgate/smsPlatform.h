@@ -1,16 +1,22 @@
 #pragma once
 
+#include "resultSet.h"
 #include "smsGateEnvironment.h"
 #include "smsSettings.h"
 
 #include <QObject>
-#include <QSqlQueryModel>
 #include <QTimer>
 #include <memory>
 
 class ClubDb;
+class ContactBook;
 class CoreLog;
 class GatewayClient;
+class MessageEntry;
+class MessageImport;
+class OperatorActions;
+class Prompter;
+class QueueMonitor;
 class SendService;
 class SendSetup;
 class SingleInstance;
@@ -49,10 +55,18 @@ public:
     // What the settings dialog works with, owned by `parent` (the dialog).
     SendSetup *newSendSetup(QObject *parent);
 
+    // The operator's work on the queue and the contacts; there once the database is open.
+    QueueMonitor *monitor() const { return m_monitor.get(); }
+    MessageEntry *entry() const { return m_entry.get(); }
+    MessageImport *importer() const { return m_import.get(); }
+    // The contact book behind one contact window; nullptr before the database is open.
+    std::unique_ptr<ContactBook> newContactBook();
+
     CoreLog &log() { return m_log; }
+    Prompter &prompter() { return *m_env.prompter; }
 
     // The queue view, the received messages and the search view (opened empty at start).
-    QSqlQueryModel ADODataSet1, ADODataSet2, ADODataSet3;
+    ResultSet ADODataSet1, ADODataSet2, ADODataSet3;
     // Timer1: the 10 s queue refresh, running from the start. Timer2: the 1 s send tick, on
     // while the service runs.
     QTimer Timer1, Timer2;
@@ -72,5 +86,9 @@ private:
     std::unique_ptr<ClubDb> m_db;
     std::unique_ptr<GatewayClient> m_gateway;
     std::unique_ptr<SendService> m_send;
+    std::unique_ptr<OperatorActions> m_actions;
+    std::unique_ptr<QueueMonitor> m_monitor;
+    std::unique_ptr<MessageEntry> m_entry;
+    std::unique_ptr<MessageImport> m_import;
     bool m_startCompleted = false;
 };

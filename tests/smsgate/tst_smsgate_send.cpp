@@ -1,12 +1,17 @@
+#include "clubSchema.h"
 #include "gatewayClient.h"
 #include "gatewayRecorder.h"
+#include "iniFile.h"
 #include "memoryLog.h"
+#include "privateMariaDb.h"
 #include "scriptedPrompter.h"
 #include "sendService.h"
+#include "smsPlatform.h"
 #include "testDb.h"
 #include "timeText.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +101,7 @@ private slots:
     void startChecks_data();
     void startChecks();
     void startAndStop();
+    void serverRestartIsSurvived();
 };
 
 void TestSmsGateSend::requestAsTheGatewayReceivesIt()
@@ -315,6 +321,74 @@ void TestSmsGateSend::startAndStop()
     QVERIFY(rig.tick());
     QCOMPARE(rig.row(fid).value(0), Sent);
     QVERIFY(!rig.timer.isActive());
+}
+
+// The club's database server restarted under a running service: the loss and the recovery are
+// logged once each, and a message queued afterwards goes out.
+void TestSmsGateSend::serverRestartIsSurvived()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    PrivateMariaDb server;
+    QString why;
+    if (!server.start(&why))
+        QSKIP(qPrintable(why));
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    {
+        auto admin = ClubDb::open(server.connectString(), {}, clock, QStringLiteral("MariaDB"));
+        admin->ExecSql(QStringLiteral("create database club character set utf8mb4 collate utf8mb4_general_ci"));
+        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+        clubschema::load(*db, false);
+    }
+    // A message as another workstation queues it, on a connection of its own.
+    auto queue = [&](const QString &text) {
+        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+        db->ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, fadg) values (?, ?, ?, ?, ?, ?)"),
+                    {QStringLiteral("张三"), QStringLiteral("13812345678"), text, clock.now(), Pending, QStringLiteral("411623")});
+    };
+    auto states = [&] {
+        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+        return db->textRows(QStringLiteral("select fmess, fstate from sms_mess order by fid"));
+    };
+    auto lines = [](const MemoryLog &log, const QString &part) {
+        int n = 0;
+        for (const QString &l : log.lines)
+            n += l.contains(part) ? 1 : 0;
+        return n;
+    };
+
+    GatewayRecorder gateway;
+    QTemporaryDir dir;
+    const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    const QList<std::pair<QString, QString>> keys{
+        {QStringLiteral("connectstring"), server.connectString(QStringLiteral("club"))},
+        {QStringLiteral("smsuser"), QStringLiteral("club01")}, {QStringLiteral("smspwd"), QStringLiteral("pw9")},
+        {QStringLiteral("smsid"), QStringLiteral("9001")},     {QStringLiteral("smsqm"), QStringLiteral("【泉舍】")},
+        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("smsport"), QString::number(gateway.port())},
+        {QStringLiteral("fautosend"), QStringLiteral("1")}};
+    for (const auto &[key, value] : keys)
+        ini.write(QStringLiteral("connect"), key, value);
+    ScriptedPrompter prompter;
+    MemoryLog log;
+    SmsGateEnvironment env{ini.path(), dir.filePath(QStringLiteral("smsgate.lock")), &prompter, &clock, 5000};
+    SmsPlatform platform(env, log);
+    QCOMPARE(platform.FormCreate(), int(ExitRunning));
+    QVERIFY(platform.sendService()->running());
+
+    queue(QStringLiteral("before"));
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 1, 20000);
+
+    server.stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(lines(log, QStringLiteral("数据库连接中断")) == 1, qPrintable(log.lines.join(QLatin1Char('\n'))),
+                              20000);
+    QVERIFY2(server.start(&why), qPrintable(why));
+    queue(QStringLiteral("after"));
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(states(),
+                              (QList<QStringList>{{QStringLiteral("before"), Sent}, {QStringLiteral("after"), Sent}}), 20000);
+    QCOMPARE(lines(log, QStringLiteral("数据库连接中断")), 1);
+    QCOMPARE(lines(log, QStringLiteral("数据库连接已恢复")), 1);
+    QVERIFY(prompter.shown.isEmpty());
 }
 
 QTEST_MAIN(TestSmsGateSend)

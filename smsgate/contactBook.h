@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class ClubDb;
+class OperatorActions;
+
+// One entry of the contact book sms_ptype, as the contact window's boxes show it.
+struct Contact
+{
+    QString name;    // fname   姓名
+    QString phone;   // fphone  电话
+    QString address; // fadg    地址
+    QString mail;    // fmail   邮箱
+    QString type;    // ftype   类型
+};
+
+// The contact book behind one contact window: the contact found by a number is loaded; 修改
+// writes the boxes into it (or adds a contact when none was loaded, which then counts as
+// loaded), 删除 removes it after asking.
+//
+// A contact is picked by its key fid. A club's SQL Server database whose sms_ptype has no key
+// is served too: the contact is then picked by all the values it was loaded with.
+class ContactBook
+{
+public:
+    explicit ContactBook(OperatorActions &actions);
+
+    // FormShow: the first contact with this number; nothing when there is none (or the book
+    // cannot be read: the operator has been told).
+    std::optional<Contact> load(const QString &phone);
+    bool hasLoaded() const { return m_loaded.has_value(); }
+
+    // 修改: true when written ("数据修改成功" has been shown).
+    bool save(const Contact &boxes);
+    // 删除: asks "您确定要删除符合条件的数据吗？"; true when the contact was deleted. Without a
+    // loaded contact nothing happens.
+    bool remove();
+
+private:
+    struct Loaded
+    {
+        QVariant fid;        // when the book has a key
+        QVariantList values; // fname, fphone, fadg, fmail, ftype as loaded
+    };
+    // The condition that picks the loaded contact, and its binds.
+    std::pair<QString, QVariantList> whereLoaded() const;
+    bool hasKey();
+
+    OperatorActions &m_actions;
+    ClubDb &m_db;
+    std::optional<bool> m_hasKey;
+    std::optional<Loaded> m_loaded;
+};

@@ -1,0 +1,126 @@
+#include "frmxgxx.h"
+
+#include "contactBook.h"
+#include "messageEntry.h"
+#include "namedWidget.h"
+#include "smsPlatform.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *parent)
+    : QDialog(parent), m_platform(platform), m_book(platform.newContactBook())
+{
+    setObjectName(QStringLiteral("fmxgxx"));
+    setWindowTitle(QStringLiteral("修改对象信息"));
+
+    Edit1 = namedWidget<QLineEdit>("Edit1", this);
+    Edit4 = namedWidget<QLineEdit>("Edit4", this);
+    Edit2 = namedWidget<QLineEdit>("Edit2", this);
+    ComboBox1 = namedWidget<QComboBox>("ComboBox1", this);
+    ComboBox1->setEditable(true);
+    Edit3 = namedWidget<QLineEdit>("Edit3", this);
+    BitBtn11 = namedWidget<QPushButton>("BitBtn11", QStringLiteral("修改"), this);
+    BitBtn5 = namedWidget<QPushButton>("BitBtn5", QStringLiteral("删除"), this);
+    BitBtn3 = namedWidget<QPushButton>("BitBtn3", QStringLiteral("退出"), this);
+    for (QPushButton *b : {BitBtn11, BitBtn5, BitBtn3})
+        b->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("姓名："), Edit1);
+    form->addRow(QStringLiteral("电话："), Edit4);
+    form->addRow(QStringLiteral("地址："), Edit2);
+    form->addRow(QStringLiteral("类型："), ComboBox1);
+    form->addRow(QStringLiteral("邮箱："), Edit3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn11);
+    buttons->addWidget(BitBtn5);
+    buttons->addWidget(BitBtn3);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(360);
+
+    Edit4->setText(phone);
+    if (use == Use::Look) {
+        BitBtn11->hide();
+        BitBtn5->hide();
+    }
+
+    ComboBox1->installEventFilter(this);
+    connect(BitBtn11, &QPushButton::clicked, this, &Tfmxgxx::BitBtn11Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &Tfmxgxx::BitBtn5Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &Tfmxgxx::BitBtn3Click);
+}
+
+Tfmxgxx::~Tfmxgxx() = default;
+
+void Tfmxgxx::FormShow()
+{
+    if (!m_book || Edit4->text().isEmpty())
+        return;
+    if (const std::optional<Contact> contact = m_book->load(Edit4->text())) {
+        Edit1->setText(contact->name);
+        Edit3->setText(contact->mail);
+        Edit2->setText(contact->address);
+        ComboBox1->setEditText(contact->type);
+    }
+}
+
+void Tfmxgxx::ComboBox1Enter()
+{
+    if (MessageEntry *entry = m_platform.entry()) {
+        const QStringList types = entry->contactTypes();
+        ComboBox1->clear();
+        ComboBox1->addItems(types);
+        ComboBox1->setCurrentIndex(-1);
+    }
+}
+
+void Tfmxgxx::BitBtn11Click()
+{
+    if (m_book)
+        m_book->save({Edit1->text(), Edit4->text(), Edit2->text(), Edit3->text(), ComboBox1->currentText()});
+}
+
+void Tfmxgxx::BitBtn5Click()
+{
+    if (m_book)
+        m_book->remove();
+}
+
+void Tfmxgxx::BitBtn3Click()
+{
+    close();
+}
+
+void Tfmxgxx::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->geometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+bool Tfmxgxx::eventFilter(QObject *watched, QEvent *event)
+{
+    // Entering the type box offers the contact types afresh.
+    if (watched == ComboBox1 && event->type() == QEvent::FocusIn)
+        ComboBox1Enter();
+    return QDialog::eventFilter(watched, event);
+}

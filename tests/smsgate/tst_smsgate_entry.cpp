@@ -1,0 +1,386 @@
+#include "frmdr.h"
+#include "frmmain.h"
+#include "frmxgxx.h"
+#include "messageEntry.h"
+#include "recipientList.h"
+#include "smsPlatform.h"
+#include "smsWorkstation.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString Pending = QStringLiteral("等待发送");
+
+// The main window on the demo club: members 张先生 (two cards, one phone), 李女士 and 王先生;
+// contacts 陈经理 and 刘小姐.
+struct Entry
+{
+    Entry()
+    {
+        QCOMPARE_EQ(w.FormCreate(), int(ExitRunning));
+        w.show();
+    }
+
+    // The operator picks a member type from the list of 发送类型.
+    void pickMemberType(const QString &type)
+    {
+        w.ComboBox3Enter();
+        const int index = w.ComboBox3->findText(type);
+        QVERIFY2(index >= 0, qPrintable(type));
+        w.ComboBox3->setCurrentIndex(index);
+        emit w.ComboBox3->textActivated(type);
+    }
+    RecipientList &recipients() { return w.platform().entry()->recipients(); }
+    QStringList entryTexts()
+    {
+        QStringList texts;
+        for (int row = 0; row < recipients().rowCount(); ++row)
+            texts << recipients().data(recipients().index(row)).toString();
+        return texts;
+    }
+    // A click on an entry's check box.
+    void check(int row) { w.CheckListBox1->model()->setData(recipients().index(row), Qt::Checked, Qt::CheckStateRole); }
+    QList<bool> marks()
+    {
+        QList<bool> m;
+        for (const Recipient &r : recipients().entries())
+            m << r.checked;
+        return m;
+    }
+    // What sms_mess holds: fname, fphone, fmess, fstate, ftype, fadg, fcount, fdatetime.
+    QList<QStringList> queued()
+    {
+        return ws.rows(QStringLiteral("select fname, fphone, fmess, fstate, ftype, fadg, fcount, fdatetime from sms_mess order by fid"));
+    }
+
+    SmsWorkstation ws;
+    Tfmmain w{ws.env()};
+};
+
+QStringList row(const QString &name, const QString &phone, const QString &text, const QString &type, const QString &productId)
+{
+    return {name, phone, text, Pending, type, productId, QStringLiteral("0"), QStringLiteral("2026-12-12 14:00:00")};
+}
+
+} // namespace
+
+class TestSmsGateEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { CLUB_REQUIRE_ENGINE(); }
+    void newSendToTypedAndChecked();
+    void refusals_data();
+    void refusals();
+    void addToSendList();
+    void recipientsKeepTheirNames();
+    void phoneBoxTakesElevenDigits();
+    void importLines();
+    void importTenThousand();
+    void importFailureQueuesNothing();
+    void contactWindow_data();
+    void contactWindow();
+    void detailsOfHighlightedRecipient();
+};
+
+// 新增发送: the typed number and the checked members get the text; a member who has had the
+// text already does not get it again, the typed number does.
+void TestSmsGateEntry::newSendToTypedAndChecked()
+{
+    Entry e;
+    e.pickMemberType(MessageEntry::AllMembers);
+    QCOMPARE(e.w.ComboBox3->itemText(e.w.ComboBox3->count() - 1), MessageEntry::AllMembers);
+    QCOMPARE(e.entryTexts(), (QStringList{"张先生:13800138001", "张先生:13800138001", "李女士:13900139002", "王先生:13700137003"}));
+    QCOMPARE(e.marks(), (QList<bool>{false, false, false, false}));
+    e.check(2);
+    e.check(3);
+
+    e.w.Edit1->setText(QStringLiteral("客人"));
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("13600000001"));
+    e.w.ComboBox1->setEditText(QStringLiteral("供应商"));
+    e.w.Edit3->setText(QStringLiteral("周末八折"));
+    e.w.BitBtn8->click();
+    QCOMPARE(e.ws.shownTexts(), QStringList{QStringLiteral("信息保存成功")});
+    QCOMPARE(e.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    const QList<QStringList> first{row("客人", "13600000001", "周末八折", "供应商", "676766"),
+                                   row("李女士", "13900139002", "周末八折", "", "411623"),
+                                   row("王先生", "13700137003", "周末八折", "", "411623")};
+    QCOMPARE(e.queued(), first);
+    QVERIFY(e.w.Edit1->text().isEmpty());
+    QVERIFY(e.w.Edit4->text().isEmpty());
+    QCOMPARE(e.w.Edit3->text(), QStringLiteral("周末八折"));
+    // the marks stay as the operator set them
+    QCOMPARE(e.marks(), (QList<bool>{false, false, true, true}));
+
+    // everyone checked: 张先生's two cards share one phone, which gets the text once
+    e.w.Button2->click();
+    QCOMPARE(e.marks(), (QList<bool>{true, true, true, true}));
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("13600000001"));
+    e.w.BitBtn8->click();
+    QCOMPARE(e.queued(), (first + QList<QStringList>{row("", "13600000001", "周末八折", "供应商", "676766"),
+                                                     row("张先生", "13800138001", "周末八折", "", "411623")}));
+    e.w.Button3->click();
+    QCOMPARE(e.marks(), (QList<bool>{false, false, false, false}));
+    QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+void TestSmsGateEntry::refusals_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("新增发送, no text") << "BitBtn8" << QString() << QString() << QStringLiteral("发送内容：不能为空，请输入内容");
+    QTest::newRow("添加到发送列表, no text") << "N1" << QString() << QString() << QStringLiteral("发送内容：不能为空，请输入内容");
+    QTest::newRow("e-mail without @") << "BitBtn8" << QStringLiteral("abc") << QStringLiteral("你好")
+                                      << QStringLiteral("邮箱格式错误！请重新输入！");
+    QTest::newRow("e-mail with @") << "BitBtn8" << QStringLiteral("a@b") << QStringLiteral("你好") << QStringLiteral("信息保存成功");
+}
+
+void TestSmsGateEntry::refusals()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, mail);
+    QFETCH(QString, text);
+    QFETCH(QString, told);
+    Entry e;
+    e.pickMemberType(QStringLiteral("银卡"));
+    e.check(0);
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("13600000001"));
+    e.w.Edit6->setText(mail);
+    e.w.Edit3->setText(text);
+    if (button == QLatin1String("N1"))
+        e.w.N1->trigger();
+    else
+        e.w.BitBtn8->click();
+    QCOMPARE(e.ws.shownTexts(), QStringList{told});
+    QCOMPARE(e.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(e.ws.prompter.shown.first().icon, Prompter::Icon::Information);
+    QCOMPARE(e.queued().size(), told == QStringLiteral("信息保存成功") ? 2 : 0);
+    QCOMPARE(e.marks(), QList<bool>{true});
+}
+
+// 添加到发送列表: the checked recipients, the address box as the product ID, no duplicate test.
+void TestSmsGateEntry::addToSendList()
+{
+    Entry e;
+    e.pickMemberType(QStringLiteral("金卡"));
+    e.check(0);
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("13600000001")); // not used here
+    e.w.Edit2->setText(QStringLiteral("888"));
+    e.w.Edit3->setText(QStringLiteral("生日快乐"));
+    e.w.N1->trigger();
+    e.w.N1->trigger();
+    QCOMPARE(e.ws.shownTexts(), (QStringList{"信息保存成功", "信息保存成功"}));
+    const QStringList once = row("张先生", "13800138001", "生日快乐", "", "888");
+    QCOMPARE(e.queued(), (QList<QStringList>{once, once}));
+    QCOMPARE(e.marks(), QList<bool>{true});
+}
+
+// A name holding ":" or a quote reaches the queue whole, with its own number.
+void TestSmsGateEntry::recipientsKeepTheirNames()
+{
+    Entry e;
+    e.ws.db().ExecSql(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone) values (?, ?, ?, ?)"),
+                      {QStringLiteral("880009"), QStringLiteral("张:三"), QStringLiteral("金卡"), QStringLiteral("13600000009")});
+    e.ws.db().ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, ftype) values (?, ?, ?)"),
+                      {QStringLiteral("O'Neil 100%"), QStringLiteral("13600000010"), QStringLiteral("供应商")});
+    e.pickMemberType(QStringLiteral("金卡"));
+    QCOMPARE(e.entryTexts(), (QStringList{"张先生:13800138001", "张:三:13600000009"}));
+    e.check(1);
+    e.w.Edit3->setText(QStringLiteral("欢迎"));
+    e.w.N1->trigger();
+    QCOMPARE(e.queued(), QList<QStringList>{row("张:三", "13600000009", "欢迎", "", "")});
+
+    // the contact book by name; "%" and "_" are characters to find, not wildcards
+    e.w.Edit5->setText(QStringLiteral("经理"));
+    QCOMPARE(e.entryTexts(), QStringList{"陈经理:13600136001"});
+    e.w.Edit5->setText(QStringLiteral("0%"));
+    QCOMPARE(e.entryTexts(), QStringList{"O'Neil 100%:13600000010"});
+    e.w.Edit5->setText(QStringLiteral("_"));
+    QCOMPARE(e.entryTexts(), QStringList{});
+    e.w.Edit5->setText(QStringLiteral("O'N"));
+    e.check(0);
+    e.w.BitBtn10->click(); // emptying 姓名定位 leaves the list as it is
+    QCOMPARE(e.entryTexts(), QStringList{"O'Neil 100%:13600000010"});
+    e.w.Edit3->setText(QStringLiteral("欢迎"));
+    e.w.BitBtn8->click();
+    QCOMPARE(e.queued().last(), row("O'Neil 100%", "13600000010", "欢迎", "", "411623"));
+
+    // entering 类型 offers the contact types
+    e.w.ComboBox1->setEditText(QStringLiteral("typed"));
+    QVERIFY(QTest::qWaitForWindowActive(&e.w));
+    e.w.Edit1->setFocus();
+    e.w.ComboBox1->setFocus();
+    QTRY_COMPARE(e.w.ComboBox1->count(), 2);
+    QCOMPARE(e.w.ComboBox1->currentText(), QStringLiteral("typed"));
+    QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+void TestSmsGateEntry::phoneBoxTakesElevenDigits()
+{
+    Entry e;
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("12a3-4"));
+    QCOMPARE(e.w.Edit4->text(), QStringLiteral("1234"));
+    QVERIFY(e.ws.prompter.shown.isEmpty());
+    QTest::keyClicks(e.w.Edit4, QStringLiteral("5678901"));
+    QCOMPARE(e.w.Edit4->text(), QStringLiteral("12345678901"));
+    QTest::keyClick(e.w.Edit4, Qt::Key_2);
+    QCOMPARE(e.w.Edit4->text(), QStringLiteral("12345678901"));
+    QCOMPARE(e.ws.shownTexts(), QStringList{QStringLiteral("手机号码输入错误")});
+    QCOMPARE(e.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QTest::keyClick(e.w.Edit4, Qt::Key_Backspace);
+    QCOMPARE(e.w.Edit4->text(), QStringLiteral("1234567890"));
+}
+
+// Lines of exactly 11 characters, as they stand; a number that has had the text is skipped.
+void TestSmsGateEntry::importLines()
+{
+    Entry e;
+    e.ws.db().ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
+                      {QStringLiteral("导入"), QStringLiteral("13500135002"), QStringLiteral("年终答谢"),
+                       e.ws.db().dialect().dateTimeValue({QDate(2025, 1, 1), QTime(8, 0)}), QStringLiteral("已发送")});
+    Tfmdr dialog(e.w.platform(), &e.w);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("导入短信"));
+    dialog.Memo1->setPlainText(QStringLiteral("13800000001\r\n1380000000\r\n13800000001\n13800000001 \n13500135002\n"));
+    dialog.Button1->click(); // no text: nothing happens
+    QVERIFY(e.ws.prompter.shown.isEmpty());
+    dialog.Memo2->setPlainText(QStringLiteral("年终答谢"));
+    dialog.Button1->click();
+
+    QCOMPARE(e.ws.rows(QStringLiteral("select fname, fphone, fmess, fstate, ftype, fadg from sms_mess where fstate = ?"), {Pending}),
+             (QList<QStringList>{{"导入", "13800000001", "年终答谢", Pending, "", "411623"}}));
+    QCOMPARE(e.ws.shownTexts(), QStringList{QStringLiteral("短信导入成功")});
+    QCOMPARE(e.ws.prompter.shown.first().icon, Prompter::Icon::NoIcon);
+    QCOMPARE(e.ws.prompter.shown.first().detail,
+             QStringLiteral("已导入 1 个号码，跳过 4 个（不是11位的行，或已有同一信息的号码）"));
+    QVERIFY(dialog.Button1->isEnabled());
+}
+
+// Ten thousand numbers go in at once, in one unit of work.
+void TestSmsGateEntry::importTenThousand()
+{
+    Entry e;
+    QStringList numbers;
+    for (int i = 0; i < 10000; ++i)
+        numbers << QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+    Tfmdr dialog(e.w.platform(), &e.w);
+    dialog.Memo1->setPlainText(numbers.join(QLatin1Char('\n')));
+    dialog.Memo2->setPlainText(QStringLiteral("新店开业"));
+    dialog.Button1->click();
+    QCOMPARE(e.ws.prompter.shown.value(0).detail,
+             QStringLiteral("已导入 10000 个号码，跳过 0 个（不是11位的行，或已有同一信息的号码）"));
+    QCOMPARE(e.ws.db().GetSqlValue(QStringLiteral("select count(*) from sms_mess where fadg = ?"), {QStringLiteral("411623")}),
+             QStringLiteral("10000"));
+}
+
+// A failure queues none of the numbers, says why, and 保存 works again.
+void TestSmsGateEntry::importFailureQueuesNothing()
+{
+    Entry e;
+    e.ws.db().ExecSql(QStringLiteral("drop table sms_mess"));
+    Tfmdr dialog(e.w.platform(), &e.w);
+    dialog.Memo1->setPlainText(QStringLiteral("13800000001"));
+    dialog.Memo2->setPlainText(QStringLiteral("年终答谢"));
+    dialog.Button1->click();
+    QVERIFY(e.ws.prompter.shown.isEmpty());
+    QCOMPARE(e.ws.prompter.errors.size(), 1);
+    QVERIFY2(e.ws.prompter.errors.first().startsWith(QStringLiteral("短信导入失败，没有导入任何号码：")),
+             qPrintable(e.ws.prompter.errors.first()));
+    QVERIFY(dialog.Button1->isEnabled());
+}
+
+void TestSmsGateEntry::contactWindow_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("contact book with fid") << true;
+    QTest::newRow("older contact book without a key") << false;
+}
+
+// A member's number without a contact: 修改 adds one, a second 修改 changes it; 删除 asks first.
+void TestSmsGateEntry::contactWindow()
+{
+    QFETCH(bool, keyed);
+    Entry e;
+    if (!keyed) {
+        e.ws.db().ExecSql(QStringLiteral("drop table sms_ptype"));
+        e.ws.db().ExecSql(QStringLiteral("create table sms_ptype (fname varchar(50), fphone varchar(50), fadg varchar(100), "
+                                         "fmail varchar(100), ftype varchar(50))"));
+        e.ws.db().ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, fadg, fmail, ftype) values (?, ?, NULL, ?, ?)"),
+                          {QStringLiteral("陈经理"), QStringLiteral("13600136001"), QStringLiteral("chen@example.com"),
+                           QStringLiteral("供应商")});
+    }
+    auto contacts = [&] { return e.ws.rows(QStringLiteral("select fname, fphone, fadg, fmail, ftype from sms_ptype order by fphone")); };
+    const QList<QStringList> others = contacts();
+
+    Tfmxgxx look(e.w.platform(), QStringLiteral("13600136001"), Tfmxgxx::Use::Look, &e.w);
+    look.show();
+    QCOMPARE(look.windowTitle(), QStringLiteral("修改对象信息"));
+    QCOMPARE(look.Edit1->text(), QStringLiteral("陈经理"));
+    QCOMPARE(look.Edit3->text(), QStringLiteral("chen@example.com"));
+    QCOMPARE(look.ComboBox1->currentText(), QStringLiteral("供应商"));
+    QVERIFY(look.BitBtn11->isHidden());
+    QVERIFY(look.BitBtn5->isHidden());
+
+    Tfmxgxx change(e.w.platform(), QStringLiteral("13900139002"), Tfmxgxx::Use::Change, &e.w);
+    change.show();
+    QVERIFY(change.Edit1->text().isEmpty());
+    QVERIFY(!change.BitBtn11->isHidden());
+    change.Edit1->setText(QStringLiteral("李女士"));
+    change.ComboBox1->setEditText(QStringLiteral("会员"));
+    change.BitBtn11->click();
+    QCOMPARE(e.ws.shownTexts(), QStringList{QStringLiteral("数据修改成功")});
+    const QStringList added{"李女士", "13900139002", "", "", "会员"};
+    QCOMPARE(contacts(), others + QList<QStringList>{added});
+    change.Edit2->setText(QStringLiteral("二楼"));
+    change.BitBtn11->click();
+    const QStringList changed{"李女士", "13900139002", "二楼", "", "会员"};
+    QCOMPARE(contacts(), others + QList<QStringList>{changed});
+
+    e.ws.prompter.answers = {Prompter::Answer::Cancel};
+    change.BitBtn5->click();
+    QCOMPARE(e.ws.prompter.shown.last().text, QStringLiteral("您确定要删除符合条件的数据吗？"));
+    QCOMPARE(e.ws.prompter.shown.last().icon, Prompter::Icon::Question);
+    QCOMPARE(e.ws.prompter.shown.last().buttons, Prompter::Buttons::OkCancel);
+    QCOMPARE(contacts(), others + QList<QStringList>{changed});
+    change.BitBtn5->click();
+    QCOMPARE(contacts(), others);
+    QVERIFY(change.isVisible());
+    const qsizetype asked = e.ws.prompter.shown.size();
+    change.BitBtn5->click(); // nothing loaded any more: nothing to ask
+    QCOMPARE(e.ws.prompter.shown.size(), asked);
+    QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+// 详细信息 and 修改对象 open the contact window for the highlighted entry, not the checked ones.
+void TestSmsGateEntry::detailsOfHighlightedRecipient()
+{
+    Entry e;
+    e.w.Edit5->setText(QStringLiteral("小姐"));
+    QCOMPARE(e.entryTexts(), QStringList{"刘小姐:13500135002"});
+    e.w.N5->trigger(); // nothing highlighted: nothing opens
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    e.w.CheckListBox1->selectionModel()->select(e.recipients().index(0), QItemSelectionModel::ClearAndSelect);
+    QStringList seen;
+    QTimer::singleShot(0, &e.w, [&] {
+        if (auto *dialog = qobject_cast<Tfmxgxx *>(QApplication::activeModalWidget())) {
+            seen << dialog->Edit4->text() << dialog->Edit1->text() << (dialog->BitBtn11->isHidden() ? QStringLiteral("look") : QStringLiteral("change"));
+            dialog->BitBtn3->click();
+        }
+    });
+    e.w.N5->trigger();
+    QCOMPARE(seen, (QStringList{"13500135002", "刘小姐", "look"}));
+}
+
+QTEST_MAIN(TestSmsGateEntry)
+#include "tst_smsgate_entry.moc"
