@@ -1,6 +1,7 @@
 #include "clubRows.h"
 
 #include "clubDb.h"
+#include "clubWords.h"
 #include "hubTexts.h"
 #include "queueStates.h"
 
@@ -45,7 +46,7 @@ void insertBillLine(ClubDb &db, const BillLine &l)
                               "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                {l.fxfdid, l.froomname, l.fdatetime, l.fedatetime, l.fygid, l.fygname, l.fspid, l.fspname, l.fjg, l.fcount,
                 l.fxfje, l.ftotal, l.fld, l.fddtime, l.fxdid, l.ftxygid, l.fsdstate, l.fsex, l.fnote,
-                QStringLiteral("正常消费")});
+                clubword::Consumed});
 }
 
 QString billTotal(ClubDb &db, const QString &bill)
@@ -96,13 +97,13 @@ void insertRotationLine(ClubDb &db, const RotationLine &l)
                {"fjg", l.fjg},
                {"fxfje", l.fjg},
                {"ftotal", l.fjg},
-               {"fld", QStringLiteral("轮单")},
-               {"fsdstate", QStringLiteral("等待上点")},
+               {"fld", clubword::ByRotation},
+               {"fsdstate", clubword::LineWaiting},
                {"fsex", l.fsex},
                {"fddtime", l.fddtime},
                {"fxdid", l.fxdid},
                {"ftxygid", l.fxdid},
-               {"fstate", QStringLiteral("正常消费")}});
+               {"fstate", clubword::Consumed}});
 }
 
 } // namespace clubrows
@@ -113,6 +114,30 @@ void queueBoardCommand(ClubDb &db, const QString &board, const QString &command,
 {
     db.ExecSql(QStringLiteral("insert into zy_yycmd(fh,fcmd,fdatetime,flage) values (?,?,?,?)"),
                {board, command, at, BoardCommandWaiting});
+}
+
+} // namespace clubrows
+
+namespace clubrows {
+
+void insertTipLine(ClubDb &db, const TipLine &l)
+{
+    checkFits(l.amount, "fjg");
+    insertRow(db, "zy_xfclient",
+              {{"fxfdid", l.fxfdid},
+               {"fygid", l.fygid},
+               {"fygname", l.fygname},
+               {"froomname", l.froomname},
+               {"fspid", QStringLiteral("0")},
+               {"fspname", QStringLiteral("小费")},
+               {"fjg", l.amount},
+               {"fcount", QStringLiteral("1")},
+               {"fxfje", l.amount},
+               {"ftotal", l.amount},
+               {"fld", QStringLiteral("点单")},
+               {"fddtime", l.fddtime},
+               {"ftxygid", QString()},
+               {"fstate", clubword::Consumed}});
 }
 
 } // namespace clubrows

@@ -97,3 +97,20 @@ inline const QString BoardCommandSent = QStringLiteral("是");
 void queueBoardCommand(ClubDb &db, const QString &board, const QString &command, const QVariant &at);
 
 } // namespace clubrows
+
+namespace clubrows {
+
+// A tip booked for a technician on a room's bill: item "0" "小费", one of it, ordered at the
+// board. No service state, start or end: a tip is charged, never served.
+struct TipLine
+{
+    QString fxfdid;    // the bill
+    QString froomname; // the room
+    QString fygid;     // the technician it is for
+    QString fygname;
+    QString amount;    // as the board keyed it; price and amount of the line
+    QVariant fddtime;  // booked at
+};
+void insertTipLine(ClubDb &db, const TipLine &line);
+
+} // namespace clubrows

@@ -72,6 +72,7 @@ Collector::Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports
             IdUDPServer2->readDatagram(nullptr, 0);
     });
     Timer3.start(); // the shift swap runs from the window's creation
+    m_context.staffTick = [this] { m_staffStates.run(); };
 }
 
 Collector::~Collector() = default;
@@ -191,7 +192,11 @@ void Collector::Timer2Timer()
 
 void Collector::Timer3Timer()
 {
-    // a swap that failed half-way waits for the operator: it is not tried again by itself
+    // A swap that failed (nothing of it stays) waits for the operator: the timer stays off until
+    // the collector starts again. One its settings hold back is told and tried again at the next
+    // tick. The swap's statements run as a unit of their own that reopens a restarted server;
+    // ticks that swap nothing never touch the database, so a server that is away then cannot
+    // stop the timer.
     runTick(Timer3, false, [this] { m_shiftSwap.run(); });
 }
 

@@ -62,6 +62,8 @@ public:
     BoardDispatcher &dispatcher() { return m_dispatcher; }
     // The catalogue download and the boards' network settings, through the second socket.
     BoardMaintenance &maintenance() { return m_maintenance; }
+    // The shift swap; its re-sequencing by hand is the main window's 手动重置技师排位.
+    ShiftSwap &shiftSwap() { return m_shiftSwap; }
 
     QTimer Timer1, Timer2, Timer3;
     QUdpSocket *IdUDPServer1;

@@ -57,6 +57,10 @@ public:
     QString iniPath; // the collector's connect.ini, which the shift swap and the settings write
     WaitingCheckouts waitingCheckouts;
     CheckoutGuard checkoutGuard;
+    // The staff tick (shift states, rooms waiting for a rotation technician). A clock-off runs
+    // it at once, so that a room waiting for the technician just freed gets him in the same
+    // request. Set by the collector; a hub without it ends a clock all the same.
+    std::function<void()> staffTick;
 
 private:
     std::unique_ptr<ClubDb> m_db;

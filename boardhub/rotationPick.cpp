@@ -1,3 +1,4 @@
+#include "clubWords.h"
 #include "rotationPick.h"
 
 #include "clubDb.h"
@@ -10,7 +11,7 @@ namespace {
 
 const QString BigRotation = QStringLiteral("大轮牌");
 const QString CountRotation = QStringLiteral("定位牌");
-const QString Free = QStringLiteral("空闲");
+const QString &Free = clubword::Free;
 const QString Men = QStringLiteral("男");
 const QString Women = QStringLiteral("女");
 
@@ -78,6 +79,13 @@ std::optional<Rule> ruleOf(const QString &flzgz)
     return std::nullopt;
 }
 
+QString staffOrder(Rule rule)
+{
+    if (rule == Rule::ByRotationTime)
+        return QStringLiteral("fsdtime, fygid");
+    return QStringLiteral("flzcount + fjl, fxh, fygid");
+}
+
 QList<Technician> pick(ClubDb &db, const QString &flzgz, const Wanted &wanted, Counts counts)
 {
     const auto rule = ruleOf(flzgz);
@@ -96,6 +104,24 @@ QList<Technician> pick(ClubDb &db, const QString &flzgz, const Wanted &wanted, C
     for (const QStringList &row : rows)
         picked.append({row.at(0), row.at(1), row.at(2)});
     return picked;
+}
+
+QList<HeadOfRotation> head(ClubDb &db, const QString &flzgz, qint64 count, Counts counts)
+{
+    const auto rule = ruleOf(flzgz);
+    if (!rule || count < 1)
+        return {};
+    if (*rule == Rule::ByCount && counts == Counts::Refreshed)
+        db.execProcedure(QStringLiteral("jslzcount"));
+    // the technicians' own rows: the views would list a technician once per item he does
+    const auto rows = db.textRows(db.dialect().selectTop(
+        count, QStringLiteral("fygid, fxb, fzw from zy_yg where fdept=? and fstate=? order by ") + staffOrder(*rule),
+        {QStringLiteral("技师"), Free}));
+    QList<HeadOfRotation> listed;
+    listed.reserve(rows.size());
+    for (const QStringList &row : rows)
+        listed.append({row.at(0), row.at(1), row.at(2)});
+    return listed;
 }
 
 QString RotationWaitText(HubContext &hub, const QString &men, const QString &women, const QString &item)

@@ -49,10 +49,28 @@ public:
     explicit NoRule(const QString &flzgz);
 };
 
+// The technicians' own rows (zy_yg) in rotation order under a rule, as an "order by": the order
+// the rule's view gives them (its flzs is flzcount + fjl), ties by id as in pick(). The shift
+// swap sets the rotation times and places anew in this order.
+QString staffOrder(Rule rule);
+
 // The next free technicians in rotation order, at most wanted.count, first in turn first.
 // Technicians who rank equally come in the order of their ids, so every engine sends the
 // same one. Raises NoRule for an unknown rule.
 QList<Technician> pick(ClubDb &db, const QString &flzgz, const Wanted &wanted, Counts counts);
+
+// A free technician at the head of the club's rotation, as the boards list them.
+struct HeadOfRotation
+{
+    QString fygid;
+    QString fxb; // sex
+    QString fzw; // group
+};
+
+// The first free technicians of the whole rotation, whatever they do and wherever they are kept
+// away from, at most `count`, in the order `pick` takes them (equal ranks by id). An unknown rule
+// lists nobody. Under "定位牌" with Counts::Refreshed the turn counts are brought up to date first.
+QList<HeadOfRotation> head(ClubDb &db, const QString &flzgz, qint64 count, Counts counts);
 
 // The text that tells a board how long its room will wait for the technicians it lacks (may be
 // empty). men and women are decimal texts: the numbers short when the club assigns at once, or

@@ -157,6 +157,7 @@ Tfmmain::Tfmmain(const Clock &clock, Collector::Ports ports, Prompter *prompter)
     connect(Button12, &QPushButton::clicked, this, [this] { guarded([this] { Button12Click(); }); });
     connect(Button13, &QPushButton::clicked, this, [this] { guarded([this] { Button13Click(); }); });
     connect(Button14, &QPushButton::clicked, this, [this] { guarded([this] { Button14Click(); }); });
+    connect(Button16, &QPushButton::clicked, this, [this] { guarded([this] { Button16Click(); }); });
     // the address boxes take digits and points only
     auto *addressKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
     for (QLineEdit *box : {Edit2, Edit1, Edit4, Edit5})
@@ -211,6 +212,8 @@ void Tfmmain::Button11Click() { doorlamps::Button11Click(m_hub->context(), Edit3
 void Tfmmain::Button12Click() { doorlamps::Button12Click(m_hub->context(), Edit3->text()); }
 void Tfmmain::Button13Click() { doorlamps::Button13Click(m_hub->context(), Edit3->text()); }
 void Tfmmain::Button14Click() { doorlamps::Button14Click(m_hub->context(), Edit3->text()); }
+
+void Tfmmain::Button16Click() { m_hub->shiftSwap().resetByHand(); }
 
 void Tfmmain::Button6Click()
 {

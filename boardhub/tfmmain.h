@@ -49,6 +49,7 @@ public:
     void Button12Click(); // 绿色闪烁
     void Button13Click(); // 蓝色常亮
     void Button14Click(); // 红色常亮
+    void Button16Click(); // 手动重置技师排位
     void Button6Click();
     void N1Click();
     void N3Click();

@@ -1,4 +1,5 @@
 #include "boardReminders.h"
+#include "clubWords.h"
 
 #include "clubDb.h"
 #include "clubRows.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString InService = QStringLiteral("上点");
+const QString &InService = clubword::LineServing;
 const QString MarkNo = QStringLiteral("否");
 const QString MarkYes = QStringLiteral("是");
 

@@ -1,3 +1,4 @@
+#include "clubWords.h"
 #include "staffStates.h"
 
 #include "clock.h"
@@ -21,10 +22,10 @@ struct StaffStates::WaitingLine
 
 namespace {
 
-const QString Free = QStringLiteral("空闲");
-const QString OnDuty = QStringLiteral("上班");
-const QString OffDuty = QStringLiteral("下班");
-const QString Circle = QStringLiteral("圈牌");
+const QString &Free = clubword::Free;
+const QString &OnDuty = clubword::OnDuty;
+const QString &OffDuty = clubword::OffDuty;
+const QString &Circle = clubword::Circle;
 
 // Idle staff of a shift who are on duty move to another state.
 const QString MoveIdleOfShift = QStringLiteral("update zy_yg set fstate=? where fstate=? and fbc=? and fdb=?");

@@ -197,7 +197,7 @@ create table zy_jshuiyy (
   fuser      varchar(50) COLLATE Chinese_PRC_CI_AS NULL
 );
 GO
-create index ix_zy_jshuiyy_froomname_fstate on zy_jshuiyy (froomname, fstate);
+create index ix_zy_jshuiyy_room_state_time on zy_jshuiyy (froomname, fstate, fdatetime);
 GO
 -- the bar's 3-second poll: the open requests, the next one to announce, and its clean-up
 -- (empty texts, goods never announced), however long the queue's history grows
