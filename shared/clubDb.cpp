@@ -611,6 +611,12 @@ void ClubDb::reopen()
 
 void ClubDb::runUnit(const std::function<void()> &work)
 {
+    // Inside an open transaction the unit is part of a larger one: reopening would pull the
+    // connection from under it, so the larger unit decides what happens on a lost link.
+    if (m_depth > 0) {
+        work();
+        return;
+    }
     auto why = [](const DbError &e) { return e.forOperator().isEmpty() ? e.message() : e.forOperator(); };
     bool reopened = false;
     try {
