@@ -24,8 +24,9 @@ void insertRow(ClubDb &db, const char *table, const Columns &columns)
 namespace {
 // Prices, quantities and amounts are decimal(12,2): ten digits before the point. A value past
 // that is refused the same way on every engine (the embedded file would store it as it came).
-void checkFits(const QString &value, const char *column)
+void checkFits(const QVariant &field, const char *column)
 {
+    const QString value = field.toString();
     if (value.isEmpty())
         return;
     constexpr double Limit = 1e10;
@@ -41,12 +42,56 @@ void insertBillLine(ClubDb &db, const BillLine &l)
     checkFits(l.fcount, "fcount");
     checkFits(l.fxfje, "fxfje");
     checkFits(l.ftotal, "ftotal");
-    db.ExecSql(QStringLiteral("insert into zy_xfclient(fxfdid,froomname,fdatetime,fedatetime,fygid,fygname,fspid,fspname,"
-                              "fjg,fcount,fxfje,ftotal,fld,fddtime,fxdid,ftxygid,fsdstate,fsex,fnote,fstate) "
-                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {l.fxfdid, l.froomname, l.fdatetime, l.fedatetime, l.fygid, l.fygname, l.fspid, l.fspname, l.fjg, l.fcount,
-                l.fxfje, l.ftotal, l.fld, l.fddtime, l.fxdid, l.ftxygid, l.fsdstate, l.fsex, l.fnote,
-                clubword::Consumed});
+    Columns columns;
+    const auto add = [&](const char *name, const QVariant &value) {
+        if (value.isValid())
+            columns.append({name, value});
+    };
+    add("fxfdid", l.fxfdid);
+    add("froomname", l.froomname);
+    add("fdatetime", l.fdatetime);
+    add("fedatetime", l.fedatetime);
+    add("fygid", l.fygid);
+    add("fygname", l.fygname);
+    add("fspid", l.fspid);
+    add("fspname", l.fspname);
+    add("fjg", l.fjg);
+    add("fcount", l.fcount);
+    add("fxfje", l.fxfje);
+    add("ftotal", l.ftotal);
+    add("fld", l.fld);
+    add("fddtime", l.fddtime);
+    add("fxdid", l.fxdid);
+    add("ftxygid", l.ftxygid);
+    add("fsdstate", l.fsdstate);
+    add("fsex", l.fsex);
+    add("fnote", l.fnote);
+    add("fxfnote", l.fxfnote);
+    columns.append({"fstate", clubword::Consumed});
+    insertRow(db, "zy_xfclient", columns);
+}
+
+void callTechnician(ClubDb &db, const TechnicianCall &c)
+{
+    Columns columns;
+    const auto add = [&](const char *name, const QVariant &value) {
+        if (value.isValid())
+            columns.append({name, value});
+    };
+    add("froomname", c.froomname);
+    add("fygid", c.fygid);
+    add("fygname", c.fygname);
+    add("fspname", c.fspname);
+    add("ftext", c.ftext);
+    add("fdatetime", c.fdatetime);
+    columns.append({"fstate", queuestate::Unconfirmed});
+    add("fpfstate", c.fpfstate);
+    insertRow(db, "zy_jsyy", columns);
+}
+
+void toBackOfRotation(ClubDb &db, const QString &techId)
+{
+    db.ExecSql(QStringLiteral("update zy_yg set fsdtime=") + db.dialect().now() + QStringLiteral(" where fygid=?"), {techId});
 }
 
 QString billTotal(ClubDb &db, const QString &bill)
@@ -69,9 +114,6 @@ int setStaffState(ClubDb &db, const QString &staffId, const QString &state, cons
     return db.execAffected(QStringLiteral("update zy_yg set fstate=? where fygid=? and fstate=?"), {state, staffId, onlyFrom});
 }
 
-} // namespace clubrows
-
-namespace clubrows {
 
 void queueBarNote(ClubDb &db, const QString &room, const QString &what, const QString &count, const QString &text,
                   const QVariant &at)
@@ -80,35 +122,25 @@ void queueBarNote(ClubDb &db, const QString &room, const QString &what, const QS
                {room, what, count, text, at, queuestate::Unconfirmed});
 }
 
-} // namespace clubrows
-
-namespace clubrows {
 
 void insertRotationLine(ClubDb &db, const RotationLine &l)
 {
-    checkFits(l.fjg, "fjg");
-    insertRow(db, "zy_xfclient",
-              {{"fxfdid", l.fxfdid},
-               {"fygid", l.fygid},
-               {"fygname", l.fygname},
-               {"froomname", l.froomname},
-               {"fspid", l.fspid},
-               {"fspname", l.fspname},
-               {"fjg", l.fjg},
-               {"fxfje", l.fjg},
-               {"ftotal", l.fjg},
-               {"fld", clubword::ByRotation},
-               {"fsdstate", clubword::LineWaiting},
-               {"fsex", l.fsex},
-               {"fddtime", l.fddtime},
-               {"fxdid", l.fxdid},
-               {"ftxygid", l.fxdid},
-               {"fstate", clubword::Consumed}});
+    BillLine line;
+    line.fxfdid = l.fxfdid;
+    line.fygid = l.fygid;
+    line.fygname = l.fygname;
+    line.froomname = l.froomname;
+    line.fspid = l.fspid;
+    line.fspname = l.fspname;
+    line.fjg = line.fxfje = line.ftotal = l.fjg;
+    line.fld = clubword::ByRotation;
+    line.fsdstate = clubword::LineWaiting;
+    line.fsex = l.fsex;
+    line.fddtime = l.fddtime;
+    line.fxdid = line.ftxygid = l.fxdid;
+    insertBillLine(db, line);
 }
 
-} // namespace clubrows
-
-namespace clubrows {
 
 void queueBoardCommand(ClubDb &db, const QString &board, const QString &command, const QVariant &at)
 {
@@ -116,28 +148,22 @@ void queueBoardCommand(ClubDb &db, const QString &board, const QString &command,
                {board, command, at, BoardCommandWaiting});
 }
 
-} // namespace clubrows
-
-namespace clubrows {
 
 void insertTipLine(ClubDb &db, const TipLine &l)
 {
-    checkFits(l.amount, "fjg");
-    insertRow(db, "zy_xfclient",
-              {{"fxfdid", l.fxfdid},
-               {"fygid", l.fygid},
-               {"fygname", l.fygname},
-               {"froomname", l.froomname},
-               {"fspid", QStringLiteral("0")},
-               {"fspname", QStringLiteral("小费")},
-               {"fjg", l.amount},
-               {"fcount", QStringLiteral("1")},
-               {"fxfje", l.amount},
-               {"ftotal", l.amount},
-               {"fld", QStringLiteral("点单")},
-               {"fddtime", l.fddtime},
-               {"ftxygid", QString()},
-               {"fstate", clubword::Consumed}});
+    BillLine line;
+    line.fxfdid = l.fxfdid;
+    line.fygid = l.fygid;
+    line.fygname = l.fygname;
+    line.froomname = l.froomname;
+    line.fspid = QStringLiteral("0");
+    line.fspname = QStringLiteral("小费");
+    line.fjg = line.fxfje = line.ftotal = l.amount;
+    line.fcount = QStringLiteral("1");
+    line.fld = clubword::ByName;
+    line.fddtime = l.fddtime;
+    line.ftxygid = QString();
+    insertBillLine(db, line);
 }
 
 } // namespace clubrows

@@ -47,9 +47,9 @@ void ChangeRoom(HubContext &hub, const QString &staffCard, const QString &boardC
     clubrows::setRoomState(db, oldRoom, QStringLiteral("空闲"));
     clubrows::setRoomState(db, newRoom, QStringLiteral("占用"));
     // the technicians called to the old room must find their guests
-    db.ExecSql(QStringLiteral("insert into zy_jsyy(froomname,fygid,fygname,ftext,fdatetime,fstate) values (?,?,?,?,?,?)"),
-               {oldRoom, QString(), QString(), QString(oldRoom + QStringLiteral("房技师换到") + newRoom + QStringLiteral("房")),
-                hub.nowValue(), queuestate::Unconfirmed});
+    clubrows::callTechnician(db, {oldRoom, QString(), QString(), {},
+                                  QString(oldRoom + QStringLiteral("房技师换到") + newRoom + QStringLiteral("房")),
+                                  hub.nowValue(), {}});
     const QString moved = oldRoom + QStringLiteral("换到") + newRoom;
     clubrows::queueBarNote(db, newRoom, moved, QStringLiteral("1"), moved, hub.nowValue());
     body = reply("f1", QStringLiteral("换房成功"));

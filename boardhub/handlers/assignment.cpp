@@ -29,13 +29,12 @@ const QString &RotationOrder = clubword::ByRotation;
 const QString &NamedOrder = clubword::ByName;
 const QString CallOrder = QStringLiteral("CALL钟");
 const QString AddedClock = QStringLiteral("加点");
-const QString &Consumed = clubword::Consumed;
 
 // A price as the item list holds it. An item the club has given no price books its line
 // without an amount rather than with an empty text in a number column.
 QVariant priceValue(const QString &price)
 {
-    return price.isEmpty() ? QVariant() : QVariant(price);
+    return price.isEmpty() ? clubrows::null() : QVariant(price);
 }
 
 // Taking a technician changes his row only while he is still as the request saw him: one sent
@@ -65,33 +64,22 @@ struct Assignment
 // the caller's, as each kind takes him from other states.
 void book(ClubDb &db, const Assignment &a, const QString &kind, const QString &callText)
 {
-    const QVariant price = priceValue(a.price);
-    clubrows::insertRow(db, "zy_xfclient",
-                        {{"fxfdid", a.bill},
-                         {"fygid", a.techId},
-                         {"fygname", a.techName},
-                         {"froomname", a.room},
-                         {"fspid", a.item},
-                         {"fspname", a.itemName},
-                         {"fjg", price},
-                         {"fxfje", price},
-                         {"ftotal", price},
-                         {"fld", kind},
-                         {"fsdstate", Waiting},
-                         {"fsex", a.techSex},
-                         {"fddtime", a.orderedAt},
-                         {"fxdid", a.op},
-                         {"ftxygid", a.op},
-                         {"fstate", Consumed},
-                         {"fxfnote", QString()}});
-    clubrows::insertRow(db, "zy_jsyy",
-                        {{"froomname", a.room},
-                         {"fygid", a.techId},
-                         {"fygname", a.techName},
-                         {"fspname", a.itemName},
-                         {"ftext", callText},
-                         {"fdatetime", a.orderedAt},
-                         {"fstate", queuestate::Unconfirmed}});
+    clubrows::BillLine line;
+    line.fxfdid = a.bill;
+    line.fygid = a.techId;
+    line.fygname = a.techName;
+    line.froomname = a.room;
+    line.fspid = a.item;
+    line.fspname = a.itemName;
+    line.fjg = line.fxfje = line.ftotal = priceValue(a.price);
+    line.fld = kind;
+    line.fsdstate = Waiting;
+    line.fsex = a.techSex;
+    line.fddtime = a.orderedAt;
+    line.fxdid = line.ftxygid = a.op;
+    line.fxfnote = QString();
+    clubrows::insertBillLine(db, line);
+    clubrows::callTechnician(db, {a.room, a.techId, a.techName, a.itemName, callText, a.orderedAt, {}});
 }
 
 // His reservations are given up once he is sent to a room on purpose.
@@ -391,32 +379,25 @@ void ClubHandlers::ChangeRequest(const QString &field1, const QString &flag, con
 
     // the new one is sent first, then the old one released
     takeOrFail(clubrows::setStaffState(db, newTech.fygid, Busy, Free), newTech.fygid);
-    clubrows::insertRow(db, "zy_jsyy",
-                        {{"froomname", room},
-                         {"fygid", newTech.fygid},
-                         {"fygname", newTech.fygname},
-                         {"fspname", itemName},
-                         {"ftext", QString(newTech.fygid + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"))},
-                         {"fdatetime", orderedAt},
-                         {"fstate", queuestate::Unconfirmed}});
-    const QVariant price = priceValue(sp.at(1));
-    clubrows::insertRow(db, "zy_xfclient",
-                        {{"fxfdid", bill},
-                         {"fygid", newTech.fygid},
-                         {"fygname", newTech.fygname},
-                         {"froomname", room},
-                         {"fspid", item},
-                         {"fspname", itemName},
-                         {"fjg", price},
-                         {"fxfje", price},
-                         {"ftotal", price},
-                         {"fld", RotationOrder},
-                         {"fsdstate", Waiting},
-                         {"fsex", sex},
-                         {"fddtime", orderedAt},
-                         {"ftxygid", QString()},
-                         {"fstate", Consumed}});
-    db.ExecSql(QStringLiteral("update zy_yg set fsdtime=%1 where fygid=?").arg(db.dialect().now()), {newTech.fygid});
+    clubrows::callTechnician(db, {room, newTech.fygid, newTech.fygname, itemName,
+                                  QString(newTech.fygid + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room
+                                          + QStringLiteral("房轮单")),
+                                  orderedAt, {}});
+    clubrows::BillLine line;
+    line.fxfdid = bill;
+    line.fygid = newTech.fygid;
+    line.fygname = newTech.fygname;
+    line.froomname = room;
+    line.fspid = item;
+    line.fspname = itemName;
+    line.fjg = line.fxfje = line.ftotal = priceValue(sp.at(1));
+    line.fld = RotationOrder;
+    line.fsdstate = Waiting;
+    line.fsex = sex;
+    line.fddtime = orderedAt;
+    line.ftxygid = QString();
+    clubrows::insertBillLine(db, line);
+    clubrows::toBackOfRotation(db, newTech.fygid);
 
     // the old one: his calls to the room and the replaced line go; his finished services,
     // added clocks and tips stay on the bill

@@ -85,10 +85,13 @@ void ClubHandlers::ServiceCall(const QString &card, const QString &field2, const
         }
         queueBarRequest(room, staff, name, quantity, room + QStringLiteral("号房需要") + name + QStringLiteral("服务"));
         if (!checks.calledItem(id).isEmpty())
-            db().ExecSql(QStringLiteral("insert into zy_jsyy (froomname,fygid,fspname,ftext,fdatetime,fstate) values(?,?,?,?,?,?)"),
-                         {room, QString(), name, QString(room + QStringLiteral("房需要") + name + QStringLiteral("服务")), nowValue(), Waiting});
+            clubrows::callTechnician(db(), {room, QString(), {}, name,
+                                            QString(room + QStringLiteral("房需要") + name + QStringLiteral("服务")),
+                                            nowValue(), {}});
         if (zeroPriceLine) {
             clubrows::BillLine line;
+            // nobody serves it and nobody ordered it as such
+            line.fygid = line.fygname = line.fld = line.fsdstate = QString();
             line.fxfdid = bill;
             line.froomname = room;
             line.fdatetime = nowValue();

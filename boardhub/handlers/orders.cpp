@@ -67,6 +67,8 @@ void ClubHandlers::PlaceOrder(const QString &card, const QString &item, const QS
     // an order is booked as done at once: it has no clock of its own
     auto orderLine = [&](const QString &id, const QString &name, const QString &price, const QString &amount) {
         clubrows::BillLine line;
+        // goods: no technician, no service state
+        line.fygid = line.fygname = line.fsdstate = QString();
         line.fxfdid = bill;
         line.froomname = room;
         line.fdatetime = line.fedatetime = line.fddtime = nowValue();

@@ -120,20 +120,18 @@ void ClubHandlers::OpenRoom(const QString &staffCard, const QString &roomCard, c
             price = db().GetSqlValue(QStringLiteral("select fjg from zy_spxf where fspid=? order by fid"), {id});
         }
         // an amount column holds a number or nothing, never an empty text
-        const QVariant amount = price.isEmpty() ? QVariant() : QVariant(price);
+        const QVariant amount = price.isEmpty() ? clubrows::null() : QVariant(price);
         // no technician, kind or service state: the line is charged, not served
-        clubrows::insertRow(db(), "zy_xfclient",
-                            {{"fxfdid", bill},
-                             {"froomname", room},
-                             {"fdatetime", nowValue()},
-                             {"fspid", id},
-                             {"fspname", name},
-                             {"fjg", amount},
-                             {"fcount", QStringLiteral("1")},
-                             {"ftotal", amount},
-                             {"fxfje", amount},
-                             {"fxdid", op},
-                             {"fstate", QStringLiteral("正常消费")}});
+        clubrows::BillLine line;
+        line.fxfdid = bill;
+        line.froomname = room;
+        line.fdatetime = nowValue();
+        line.fspid = id;
+        line.fspname = name;
+        line.fjg = line.ftotal = line.fxfje = amount;
+        line.fcount = QStringLiteral("1");
+        line.fxdid = op;
+        clubrows::insertBillLine(db(), line);
     }
     body = reply("f1", QStringLiteral("开房成功"));
 }

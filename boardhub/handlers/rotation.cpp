@@ -97,14 +97,10 @@ void send(Request &r, const rotation::Technician &tech, const QString &sex, qint
     // than send him to two rooms
     if (clubrows::setStaffState(db, tech.fygid, QStringLiteral("占用"), QStringLiteral("空闲")) != 1)
         throw ClubError(QStringLiteral("Technician %1 is no longer free").arg(tech.fygid));
-    clubrows::insertRow(db, "zy_jsyy",
-                        {{"froomname", r.room},
-                         {"fygid", tech.fygid},
-                         {"fygname", tech.fygname},
-                         {"fspname", r.itemName},
-                         {"ftext", QString(tech.fygid + QStringLiteral("号,") + r.itemName + QLatin1Char(',') + r.room + QStringLiteral("房,轮钟"))},
-                         {"fdatetime", r.orderedAt},
-                         {"fstate", queuestate::Unconfirmed}});
+    clubrows::callTechnician(db, {r.room, tech.fygid, tech.fygname, r.itemName,
+                                  QString(tech.fygid + QStringLiteral("号,") + r.itemName + QLatin1Char(',') + r.room
+                                          + QStringLiteral("房,轮钟")),
+                                  r.orderedAt, {}});
     clubrows::insertRotationLine(db, {r.bill, r.room, tech.fygid, tech.fygname, r.item, r.itemName, r.price, sex, r.orderedAt, r.op});
     const QDateTime rotationTime = db.serverNow().addSecs(k);
     // the time he had is kept for a change of technician, which gives it back

@@ -164,17 +164,10 @@ bool StaffStates::assign(const WaitingLine &line, const QString &techId, const Q
                         {techId, techName, QStringLiteral("轮单"), line.fid, QString()})
         != 1)
         return false; // the line was served meanwhile
-    clubrows::insertRow(db, "zy_jsyy",
-                        {{"froomname", line.room},
-                         {"fygid", techId},
-                         {"fygname", techName},
-                         {"ftext", text},
-                         {"fdatetime", m_hub.nowValue()},
-                         {"fstate", queuestate::Unconfirmed},
-                         {"fpfstate", QStringLiteral("未播放")}});
+    clubrows::callTechnician(db, {line.room, techId, techName, {}, text, m_hub.nowValue(), QStringLiteral("未播放")});
     // the time he had is kept for a change of technician, which gives it back
     db.ExecSql(QStringLiteral("update zy_yg set flztime=fsdtime where fygid=?"), {techId});
-    db.ExecSql(QStringLiteral("update zy_yg set fsdtime=%1 where fygid=?").arg(db.dialect().now()), {techId});
+    clubrows::toBackOfRotation(db, techId);
     unit.commit();
     return true;
 }

@@ -123,6 +123,14 @@ void TestRequestChecks::billTotalAndRoomStates()
     clubrows::insertBillLine(db, line("可乐", "16"));
     clubrows::insertBillLine(db, line("足疗", "98.5"));
     QCOMPARE(clubrows::billTotal(db, QStringLiteral("1001")), QStringLiteral("114.5"));
+    // a field left unset keeps its column's default; one set to null() is written as NULL
+    clubrows::BillLine tip;
+    tip.fxfdid = QStringLiteral("1002");
+    tip.fjg = tip.fxfje = tip.ftotal = QStringLiteral("10");
+    tip.fsex = clubrows::null();
+    clubrows::insertBillLine(db, tip);
+    QCOMPARE(db.textRows(QStringLiteral("select fcount, fygid, fsex is null from zy_xfclient where fxfdid=?"), {QStringLiteral("1002")}),
+             (QList<QStringList>{{QStringLiteral("1"), QString(), QStringLiteral("1")}}));
     QCOMPARE(db.GetSqlValue(QStringLiteral("select fstate from zy_xfclient order by fid")), QStringLiteral("正常消费"));
     clubrows::setRoomState(db, QStringLiteral("101"), QStringLiteral("占用"));
     clubrows::setRoomServiceState(db, QStringLiteral("101"), QStringLiteral("服务"));
