@@ -1,5 +1,5 @@
 #include "barCounter.h"
-#include "clubSchema.h"
+#include "clubDb.h"
 #include "coreLog.h"
 #include "iniFile.h"
 #include "manualClock.h"
@@ -32,12 +32,7 @@ void TestBarRestart::listsComeBackAfterARestart()
         db->ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) values (?, ?, ?, ?, now(), ?)"),
                     {QStringLiteral("101"), QStringLiteral("可乐"), QStringLiteral("1"), text, QStringLiteral("未确定")});
     };
-    {
-        auto admin = ClubDb::open(server.connectString(), {}, clock, QStringLiteral("MariaDB"));
-        admin->ExecSql(QStringLiteral("create database club character set utf8mb4 collate utf8mb4_general_ci"));
-        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
-        clubschema::load(*db, true);
-    }
+    server.createClub(QStringLiteral("club"), true, clock);
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
     ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), server.connectString(QStringLiteral("club")));

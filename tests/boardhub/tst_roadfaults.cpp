@@ -1,4 +1,3 @@
-#include "clubSchema.h"
 #include "hubFixture.h"
 #include "privateMariaDb.h"
 #include "timeText.h"
@@ -93,12 +92,7 @@ void TestRoadFaults::serverRestartIsSurvived()
     if (!server.start(&why))
         QSKIP(qPrintable(why));
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
-    {
-        auto admin = ClubDb::open(server.connectString(), {}, clock, QStringLiteral("MariaDB"));
-        admin->ExecSql(QStringLiteral("create database club character set utf8mb4 collate utf8mb4_general_ci"));
-        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
-        clubschema::load(*db, true);
-    }
+    server.createClub(QStringLiteral("club"), true, clock);
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
     ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), server.connectString(QStringLiteral("club")));

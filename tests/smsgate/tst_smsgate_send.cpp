@@ -1,4 +1,3 @@
-#include "clubSchema.h"
 #include "gatewayClient.h"
 #include "gatewayRecorder.h"
 #include "iniFile.h"
@@ -334,12 +333,7 @@ void TestSmsGateSend::serverRestartIsSurvived()
     if (!server.start(&why))
         QSKIP(qPrintable(why));
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
-    {
-        auto admin = ClubDb::open(server.connectString(), {}, clock, QStringLiteral("MariaDB"));
-        admin->ExecSql(QStringLiteral("create database club character set utf8mb4 collate utf8mb4_general_ci"));
-        auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
-        clubschema::load(*db, false);
-    }
+    server.createClub(QStringLiteral("club"), false, clock);
     // A message as another workstation queues it, on a connection of its own.
     auto queue = [&](const QString &text) {
         auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));

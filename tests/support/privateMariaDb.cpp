@@ -1,5 +1,8 @@
 #include "privateMariaDb.h"
 
+#include "clubDb.h"
+#include "clubSchema.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -90,4 +93,13 @@ QString PrivateMariaDb::connectString(const QString &database) const
     if (!database.isEmpty())
         s += QStringLiteral(";Database=") + database;
     return s;
+}
+
+QString PrivateMariaDb::createClub(const QString &database, bool demo, const Clock &clock) const
+{
+    auto admin = ClubDb::open(connectString(), {}, clock, QStringLiteral("MariaDB"));
+    admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(database));
+    auto db = ClubDb::open(connectString(database), {}, clock, QStringLiteral("MariaDB"));
+    clubschema::load(*db, demo);
+    return connectString(database);
 }

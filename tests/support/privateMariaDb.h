@@ -1,5 +1,7 @@
 #pragma once
 
+class Clock;
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +22,10 @@ public:
 
     // A connectstring for `database` on this server (as root, no password).
     QString connectString(const QString &database = {}) const;
+
+    // Creates a club database named `database` on this server, with the demo rows when asked;
+    // gives back its connectstring.
+    QString createClub(const QString &database, bool demo, const Clock &clock) const;
 
 private:
     bool launch(QString *why);
