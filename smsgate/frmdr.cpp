@@ -1,5 +1,6 @@
 #include "frmdr.h"
 
+#include "centreOnScreen.h"
 #include "messageImport.h"
 #include "namedWidget.h"
 #include "smsPlatform.h"
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -67,9 +67,5 @@ void Tfmdr::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen *s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->geometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }

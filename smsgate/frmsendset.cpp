@@ -1,5 +1,6 @@
 #include "frmsendset.h"
 
+#include "centreOnScreen.h"
 #include "sendSetup.h"
 #include "smsPlatform.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -95,9 +95,5 @@ void Tfmsendset::showEvent(QShowEvent *event)
     // A dialog opens over its parent; this one belongs in the middle of the screen.
     if (event->spontaneous())
         return;
-    if (const QScreen *s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->geometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
