@@ -1,23 +1,12 @@
 #include "hubTexts.h"
 
-#include "clock.h"
-#include "clubDb.h"
+#include "clubError.h"
 #include "timeText.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
 namespace hubtexts {
-
-QString stampText(const Clock &clock)
-{
-    return timetext::format(clock.now());
-}
-
-QString serverTimeText(ClubDb &db)
-{
-    return db.GetSqlValue(QStringLiteral("select ") + db.dialect().now());
-}
 
 QDateTime parseTime(const QString &text)
 {

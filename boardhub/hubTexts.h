@@ -3,16 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
-class ClubDb;
-class Clock;
 
 // The time and number texts the handlers write and read back.
 namespace hubtexts {
 
-// Creation time of the rows the handlers insert: the workstation's clock.
-QString stampText(const Clock &clock);
-// The server's clock as text (select getdate()).
-QString serverTimeText(ClubDb &db);
 // A date-time text read back; raises when it is none.
 QDateTime parseTime(const QString &text);
 
