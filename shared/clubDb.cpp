@@ -1,6 +1,7 @@
 #include "clubDb.h"
 
 #include "clock.h"
+#include "mariaStatements.h"
 #include "timeText.h"
 
 #include <QAtomicInt>
@@ -103,6 +104,15 @@ FileIdentity fileIdentity(const QString &path)
 }
 
 constexpr size_t MaxPreparedStatements = 256;
+
+// The statements of the club's daily work, which are prepared once and used again; anything
+// else (transaction control, settings, scripts) runs as it comes.
+bool isDailyStatement(const QString &sql)
+{
+    const QStringView head = QStringView(sql).left(7);
+    return head.startsWith(u"select", Qt::CaseInsensitive) || head.startsWith(u"insert", Qt::CaseInsensitive)
+           || head.startsWith(u"update", Qt::CaseInsensitive) || head.startsWith(u"delete", Qt::CaseInsensitive);
+}
 // How long a statement waits for another program's write to the embedded file.
 constexpr int BusyTimeoutMs = 15000;
 // How long a lost database is left alone after a failed reopen.
@@ -295,6 +305,14 @@ void ClubDb::connectNow()
         const FileIdentity id = fileIdentity(spec.file);
         m_fileDev = id.dev;
         m_fileIno = id.ino;
+    } else if (spec.engine == Engine::MariaDB) {
+        // Qt's driver resets every prepared statement on the server before running it again,
+        // a second round trip per statement: the daily statements go through the link itself.
+        const QVariant handle = c.driver()->handle();
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "st_mysql*") == 0 || qstrcmp(handle.typeName(), "MYSQL*") == 0)) {
+            if (auto *link = *static_cast<st_mysql *const *>(handle.data()))
+                m_maria = std::make_unique<MariaStatements>(link, MaxPreparedStatements);
+        }
     } else if (spec.engine == Engine::SqlServer) {
         // The date-time texts the programs write are year-month-day whatever the login's language.
         ExecSql(QStringLiteral("set dateformat ymd"));
@@ -308,6 +326,7 @@ ClubDb::ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock)
 
 ClubDb::~ClubDb()
 {
+    m_maria.reset();
     m_prepared.clear();
     m_oneOff.reset();
     {
@@ -331,11 +350,7 @@ void ClubDb::raise(const QSqlError &error)
 
 QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 {
-    // The statements of the club's daily work are prepared once and used again; anything else
-    // (transaction control, settings, scripts) runs as it comes.
-    const QStringView head = QStringView(sql).left(7);
-    const bool reusable = head.startsWith(u"select", Qt::CaseInsensitive) || head.startsWith(u"insert", Qt::CaseInsensitive)
-                          || head.startsWith(u"update", Qt::CaseInsensitive) || head.startsWith(u"delete", Qt::CaseInsensitive);
+    const bool reusable = isDailyStatement(sql);
     QSqlQuery *q = nullptr;
     bool prepared = false;
     if (reusable) {
@@ -382,8 +397,32 @@ QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
     return *q;
 }
 
+MariaStatements::Result ClubDb::runOnLink(const QString &sql, const QVariantList &binds)
+{
+    QVariantList values;
+    values.reserve(binds.size());
+    for (const QVariant &v : binds)
+        values.append(boundValue(v));
+    try {
+        return m_maria->run(sql, values);
+    } catch (const MariaStatements::Failure &f) {
+        raise(f.error);
+    }
+}
+
+bool ClubDb::onLink(const QString &sql) const
+{
+    return m_maria && isDailyStatement(sql);
+}
+
 QList<QVariantList> ClubDb::rows(const QString &sql, const QVariantList &binds)
 {
+    if (onLink(sql)) {
+        MariaStatements::Result r = runOnLink(sql, binds);
+        if (!r.isSelect)
+            throw DbError(QStringLiteral("The statement returned no rows to read"));
+        return std::move(r.rows);
+    }
     QSqlQuery &q = run(sql, binds);
     if (!q.isSelect()) {
         q.finish();
@@ -428,12 +467,18 @@ QString ClubDb::GetSqlValue(const QString &sql, const QVariantList &binds)
 
 bool ClubDb::ExecSql(const QString &sql, const QVariantList &binds)
 {
+    if (onLink(sql)) {
+        runOnLink(sql, binds);
+        return true;
+    }
     run(sql, binds).finish();
     return true;
 }
 
 int ClubDb::execAffected(const QString &sql, const QVariantList &binds)
 {
+    if (onLink(sql))
+        return static_cast<int>(runOnLink(sql, binds).affected);
     QSqlQuery &q = run(sql, binds);
     const int affected = q.numRowsAffected();
     q.finish();
@@ -596,6 +641,7 @@ void ClubDb::reportLost(const QString &why)
 
 void ClubDb::reopen()
 {
+    m_maria.reset();
     m_prepared.clear();
     m_oneOff.reset();
     {

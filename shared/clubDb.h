@@ -2,6 +2,7 @@
 
 #include "clubError.h"
 #include "dialect.h"
+#include "mariaStatements.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -142,6 +143,9 @@ private:
     ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock);
     void connectNow();
     QSqlQuery &run(const QString &sql, const QVariantList &binds);
+    // MariaDB: the daily statements through the client library (see mariaStatements.h).
+    bool onLink(const QString &sql) const;
+    MariaStatements::Result runOnLink(const QString &sql, const QVariantList &binds);
     [[noreturn]] void raise(const QSqlError &error);
     // Raises a lost link when the embedded file this connection opened is no longer the one
     // its path names.
@@ -157,6 +161,7 @@ private:
     // Statements prepared once per connection and used again, by their text.
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     std::unique_ptr<QSqlQuery> m_oneOff;
+    std::unique_ptr<MariaStatements> m_maria;
     std::function<void(const QString &)> m_report;
     bool m_lostReported = false;
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once

@@ -94,7 +94,9 @@ QString Dialect::savepoint(const QString &name) const
 
 QString Dialect::releaseSavepoint(const QString &name) const
 {
-    if (m_engine == Engine::SqlServer) // a savepoint ends with its transaction
+    // SQL Server has none: a savepoint ends with its transaction. On MariaDB a savepoint of the
+    // same name replaces the old one, so releasing it would only cost the server a round trip.
+    if (m_engine != Engine::SQLite)
         return {};
     return QStringLiteral("release savepoint %1").arg(name);
 }

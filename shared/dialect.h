@@ -56,7 +56,7 @@ public:
 
     // Savepoints for nested transaction scopes.
     QString savepoint(const QString &name) const;
-    QString releaseSavepoint(const QString &name) const; // empty where the engine has none
+    QString releaseSavepoint(const QString &name) const; // empty where none is needed
     QString rollbackToSavepoint(const QString &name) const;
 
     // A date-time bound as a value of this engine.

@@ -44,7 +44,7 @@ void TestDialect::forms_data()
         {M, "procedure", "call jslzcount()"},
         {Q, "procedure", "exec jslzcount"},
         {S, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
-        {M, "savepoint", "savepoint unit1|release savepoint unit1|rollback to savepoint unit1"},
+        {M, "savepoint", "savepoint unit1||rollback to savepoint unit1"},
         {Q, "savepoint", "save transaction unit1||rollback transaction unit1"},
         {S, "begin", "begin immediate"},
         {M, "begin", ""},

@@ -3,6 +3,8 @@
 #include "timeText.h"
 
 #include <QComboBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 // The query helpers on a real club database, the same cases on every engine the run has.
@@ -20,6 +22,7 @@ private slots:
     void serverClockIsTheTestsClock();
     void nestedTransactions();
     void textBindsNeverJoinTheStatement();
+    void mariaLinkGivesTheDriversValues();
 };
 
 // One row per case: the statement, and what each helper gives back.
@@ -182,6 +185,23 @@ void TestQueryHelpers::nestedTransactions()
         inner.commit();
     } // the whole unit goes
     QCOMPARE(db.GetSqlCount(count), 2);
+    {
+        // units one after another in one transaction, as the board road carries out a batch:
+        // the one that fails goes alone, with what ran beneath it
+        Transaction outer(db);
+        for (int i = 0; i < 3; ++i) {
+            Transaction unit(db);
+            db.ExecSql(insert, {QStringLiteral("70%1#40#0#0#").arg(i), QStringLiteral("否")});
+            Transaction deeper(db);
+            db.ExecSql(insert, {QStringLiteral("80%1#40#0#0#").arg(i), QStringLiteral("否")});
+            deeper.commit();
+            if (i != 1)
+                unit.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(db.GetSqlCount(count), 6);
+    QVERIFY(!db.RecordExists(QStringLiteral("select fid from zy_yycmd where fcmd in ('701#40#0#0#', '801#40#0#0#')")));
 }
 
 void TestQueryHelpers::textBindsNeverJoinTheStatement()
@@ -193,6 +213,57 @@ void TestQueryHelpers::textBindsNeverJoinTheStatement()
     QVERIFY(!t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where fcmd = ?"), {QStringLiteral("x")}));
     // a null text binds as the empty text, as the club's statements always wrote ''
     QVERIFY(t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where flage = ?"), {QStringLiteral("")}));
+}
+
+// On MariaDB the daily statements bypass Qt's driver: what they read and write must be what the
+// driver reads and writes, value for value and type for type.
+void TestQueryHelpers::mariaLinkGivesTheDriversValues()
+{
+    TestDb t(false);
+    ClubDb &db = t.db();
+    if (db.engine() != Engine::MariaDB)
+        QSKIP("MariaDB only");
+    db.ExecSql(QStringLiteral("create temporary table kinds (fid int auto_increment primary key, a tinyint, b smallint unsigned, "
+                              "c int, d bigint, e decimal(12,2), f double, g datetime(3), h date, i time, j varchar(20), "
+                              "k text, l varbinary(10), m int unsigned)"));
+    const QString insert = QStringLiteral("insert into kinds (a, b, c, d, e, f, g, h, i, j, k, l, m) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString longText = QString(3000, QChar(0x6C34)); // far beyond the room first made for a text
+    db.ExecSql(insert, {-7, 65000, -2147483647, Q_INT64_C(9007199254740993), QStringLiteral("1234567890.25"), 0.1,
+                        QDateTime(QDate(2026, 12, 12), QTime(23, 59, 58, 123)), QDate(2026, 2, 28), QStringLiteral("-12:30:05"),
+                        QStringLiteral("甲乙' or 1=1 --"), longText, QByteArray("\0\1\xff", 3), 4000000000u});
+    db.ExecSql(insert, {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                        QVariant(), QString(), QVariant(), QVariant(), QVariant()});
+    QCOMPARE(db.execAffected(QStringLiteral("update kinds set c = c where fid = ?"), {1}), 0);
+
+    const QString select = QStringLiteral("select a, b, c, d, e, f, g, h, i, j, k, l, m, count(*) over () from kinds order by fid");
+    const QList<QVariantList> ours = db.rows(select);
+    QSqlQuery theirs(db.connection());
+    QVERIFY(theirs.prepare(select));
+    QVERIFY(theirs.exec());
+    theirs.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    QCOMPARE(ours.size(), 2);
+    for (const QVariantList &row : ours) {
+        QVERIFY(theirs.next());
+        QCOMPARE(row.size(), theirs.record().count());
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant expected = theirs.value(i);
+            QCOMPARE(row.at(i).metaType().name(), expected.metaType().name());
+            QCOMPARE(row.at(i).isNull(), expected.isNull());
+            QCOMPARE(row.at(i), expected);
+        }
+    }
+    QCOMPARE(ours.at(0).at(10).toString(), longText);
+    QCOMPARE(ours.at(0).at(6).toDateTime().time(), QTime(23, 59, 58, 123));
+
+    // a refused statement reaches the caller with the server's own code
+    try {
+        db.ExecSql(QStringLiteral("insert into kinds (fid) values (?)"), {1});
+        QFAIL("a duplicate key was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("Duplicate")), qPrintable(e.message()));
+        QVERIFY(!e.connectionLost());
+    }
+    QCOMPARE(db.GetSqlCount(QStringLiteral("select fid from kinds where fid > ?"), {0}), 2);
 }
 
 QTEST_MAIN(TestQueryHelpers)
