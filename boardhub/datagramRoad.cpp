@@ -7,6 +7,8 @@
 #include "gbk.h"
 #include "hubContext.h"
 
+#include <optional>
+
 namespace {
 // The failure road must not hold the boards up for another full busy wait.
 constexpr int FailureJournalWaitMs = 200;
@@ -44,8 +46,11 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
 {
     try {
         ClubDb &db = m_hub.db();
+        // A request alone in the transaction needs no savepoint: should it fail, the whole
+        // transaction (its own work and a read) is rolled back and its answer journalled anew.
+        const bool lone = exchanges.size() == 1;
         db.runUnit([&] {
-            Transaction unit(db);
+            std::optional<Transaction> unit(std::in_place, db);
             for (Exchange &e : exchanges) {
                 if (const auto stored = m_journal.earlierReply(db, e.kept, e.sender)) {
                     e.reply = gbk::encode(*stored);
@@ -53,7 +58,13 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
                     continue;
                 }
                 // the dispatcher runs the handler in a unit of its own and answers its failure
+                if (lone)
+                    m_hub.startLoneRequest();
                 e.reply = m_dispatcher.ProcessDatagram(e.request);
+                if (m_hub.loneRequestFailed()) {
+                    unit.reset();
+                    unit.emplace(db);
+                }
                 if (e.reply.isEmpty()) {
                     e.outcome = Outcome::NoReply;
                     continue;
@@ -62,7 +73,7 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
                 m_journal.write(db, e.kept, e.reply, e.sender, ExchangeJournal::Sent, e.journalledAt);
                 e.outcome = Outcome::Answered;
             }
-            unit.commit();
+            unit->commit();
         });
     } catch (const std::exception &) {
         // Nothing of these requests reached the database: each board hears that its request

@@ -5,6 +5,8 @@
 #include "coreLog.h"
 #include "timeText.h"
 
+#include <utility>
+
 HubContext::HubContext(const Clock &clock_, CoreLog &log_, Prompter &prompter_, BoardSender &boards_)
     : clock(clock_), log(log_), prompter(prompter_), boards(boards_)
 {
@@ -45,7 +47,23 @@ QString HubContext::nowText() const
 void HubContext::inRequestUnit(const std::function<void()> &work)
 {
     // a handler that fails leaves no row behind: rolled back before its error reply is built
+    if (std::exchange(m_lone, false)) {
+        // the road's transaction is this request's unit; units nested in it keep their own
+        try {
+            work();
+        } catch (...) {
+            m_loneFailed = true;
+            throw;
+        }
+        return;
+    }
     Transaction unit(db());
     work();
     unit.commit();
+}
+
+bool HubContext::loneRequestFailed()
+{
+    m_lone = false;
+    return std::exchange(m_loneFailed, false);
 }

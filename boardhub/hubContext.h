@@ -44,6 +44,12 @@ public:
     // Runs one board request's work (or one tick's unit) as one unit of the database: all of
     // it, or none. Raises what the work raised, after the rollback.
     void inRequestUnit(const std::function<void()> &work);
+    // While the board road carries out a request that is alone in its transaction, that
+    // transaction is the request's unit and the request takes no savepoint of its own (on a
+    // database server each savepoint is a round trip). loneRequestFailed() ends it, true when
+    // the request's work failed: the road then rolls the whole transaction back.
+    void startLoneRequest() { m_lone = true; }
+    bool loneRequestFailed();
 
     // The workstation's clock, as a date-time column value and as the log's text.
     QVariant nowValue();
@@ -64,4 +70,6 @@ public:
 
 private:
     std::unique_ptr<ClubDb> m_db;
+    bool m_lone = false;
+    bool m_loneFailed = false;
 };

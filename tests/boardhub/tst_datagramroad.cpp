@@ -18,6 +18,7 @@ private slots:
     void unansweredCodes_data();
     void unansweredCodes();
     void failingHandlerAnswersItsErrorAndLeavesNoRow();
+    void burstRequestThatFailsGoesAlone();
     void logLimit_data();
     void logLimit();
     void refusedJournalFailsTheRequest();
@@ -175,6 +176,43 @@ void TestDatagramRoad::failingHandlerAnswersItsErrorAndLeavesNoRow()
         f.hub->db().ExecSql(QStringLiteral("insert into zy_yycmd (fcmd, flage) values (?, ?)"), {QStringLiteral("601#40#0#0#"), QStringLiteral("否")});
     });
     QCOMPARE(f.t.db().GetSqlCount(count), 1);
+}
+
+// Datagrams already waiting are carried out in one transaction: the one whose handler fails
+// loses its own rows only, and every board hears its own answer.
+void TestDatagramRoad::burstRequestThatFailsGoesAlone()
+{
+    HubFixture f;
+    if (f.t.engine() == Engine::MariaDB)
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_room before update on zy_room for each row begin "
+                                        "if new.froomname = '102' then signal sqlstate '45000' set message_text = 'room refused'; "
+                                        "end if; end"));
+    else
+        f.t.db().ExecSql(QStringLiteral("create trigger refuse_room before update on zy_room when new.froomname = '102' "
+                                        "begin select raise(abort, 'room refused'); end"));
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket sender;
+    sender.bind(QHostAddress::LocalHost, 0);
+    // sent before the collector's loop runs again, so all three wait in its socket together
+    for (const char *room : {"601", "602", "603"})
+        sender.writeDatagram(QByteArray(room) + "#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 3, 5000);
+
+    QString failed;
+    boardprotocol::BuildReply(QStringLiteral("f0"), {}, {}, {}, QStringLiteral("２０号错误"), failed);
+    QMap<QByteArray, QByteArray> replies;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray reply = f.takeReply();
+        replies.insert(reply.left(3), reply);
+    }
+    QCOMPARE(replies.value("602"), boardprotocol::replyFrame("602#3#20#0#", failed));
+    for (const QByteArray room : {QByteArray("601"), QByteArray("603")})
+        QVERIFY2(gbk::decode(replies.value(room)).contains(QStringLiteral("呼叫服务成功")), replies.value(room).constData());
+    QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
+             (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("103")}}));
+    QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname, ffzstate from zy_room where froomname in ('101', '102', '103') order by froomname")),
+             (QList<QStringList>{{QStringLiteral("101"), QStringLiteral("服务")}, {QStringLiteral("102"), QString()}, {QStringLiteral("103"), QStringLiteral("服务")}}));
+    QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 3);
 }
 
 void TestDatagramRoad::logLimit_data()
