@@ -3,11 +3,37 @@
 #include <QDateTime>
 #include <QMetaType>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mysql.h>
+#include <poll.h>
 #include <vector>
 
 namespace {
+
+// How long a wait for the server first watches the socket before it sleeps.
+constexpr auto WatchBeforeSleeping = std::chrono::microseconds(200);
+
+// The client library's wait for its socket. A statement's answer mostly arrives within a fraction
+// of a millisecond; a thread put to sleep for it must be woken again, which on a busy or
+// virtual machine costs more than the statement itself. So the wait first watches the socket for
+// a moment, and only then sleeps as the library would (up to the link's timeout).
+int watchThenSleep(my_socket fd, my_bool forReading, int timeoutMs)
+{
+    pollfd p{fd, static_cast<short>(forReading ? POLLIN : POLLOUT), 0};
+    const auto until = std::chrono::steady_clock::now() + WatchBeforeSleeping;
+    do {
+        const int ready = ::poll(&p, 1, 0);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return ready;
+    } while (std::chrono::steady_clock::now() < until);
+    int ready;
+    do {
+        ready = ::poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready;
+}
 
 QSqlError stmtError(const char *what, MYSQL_STMT *stmt)
 {
@@ -231,7 +257,11 @@ struct MariaStatements::Prepared
     }
 };
 
-MariaStatements::MariaStatements(st_mysql *link, size_t capacity) : m_link(link), m_capacity(capacity) {}
+MariaStatements::MariaStatements(st_mysql *link, size_t capacity) : m_link(link), m_capacity(capacity)
+{
+    // every wait of this link, Qt's own statements included
+    mysql_optionsv(m_link, MARIADB_OPT_IO_WAIT, &watchThenSleep);
+}
 
 MariaStatements::~MariaStatements() = default;
 

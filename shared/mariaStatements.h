@@ -13,7 +13,8 @@ struct st_mysql_stmt;
 // The club's daily statements on a MariaDB link, prepared once and run through the client
 // library itself. Qt's driver resets a prepared statement on the server before every run, which
 // costs each statement a second round trip; here a statement costs one. Values are bound, never
-// written into the statement's text, and come back as the same types Qt's driver gives.
+// written into the statement's text, and come back as the same types Qt's driver gives. The
+// link's waits for the server watch the socket a moment before sleeping (see the source).
 class MariaStatements
 {
 public:
