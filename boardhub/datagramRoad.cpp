@@ -7,6 +7,7 @@
 #include "gbk.h"
 #include "hubContext.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -51,9 +52,19 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
         const bool lone = exchanges.size() == 1;
         db.runUnit([&] {
             std::optional<Transaction> unit(std::in_place, db);
-            for (Exchange &e : exchanges) {
-                if (const auto stored = m_journal.earlierReply(db, e.kept, e.sender)) {
-                    e.reply = gbk::encode(*stored);
+            QList<ExchangeJournal::Asked> asked;
+            asked.reserve(exchanges.size());
+            for (const Exchange &e : exchanges)
+                asked.append({e.kept, e.sender});
+            const QList<std::optional<QString>> earlier = m_journal.earlierReplies(db, asked);
+            // what this batch answered, for a board that asks twice within it
+            QHash<QPair<QString, QString>, QByteArray> answeredHere;
+            QList<ExchangeJournal::Row> journal;
+            for (qsizetype i = 0; i < exchanges.size(); ++i) {
+                Exchange &e = exchanges[i];
+                const auto here = answeredHere.constFind({e.sender, e.kept});
+                if (earlier.at(i) || here != answeredHere.cend()) {
+                    e.reply = earlier.at(i) ? gbk::encode(*earlier.at(i)) : *here;
                     e.outcome = Outcome::Repeat;
                     continue;
                 }
@@ -70,9 +81,11 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
                     continue;
                 }
                 e.journalledAt = m_hub.clock.now();
-                m_journal.write(db, e.kept, e.reply, e.sender, ExchangeJournal::Sent, e.journalledAt);
+                journal.append({e.kept, e.reply, e.sender, ExchangeJournal::Sent, e.journalledAt});
+                answeredHere.insert({e.sender, e.kept}, e.reply);
                 e.outcome = Outcome::Answered;
             }
+            m_journal.write(db, journal);
             unit->commit();
         });
     } catch (const std::exception &) {
@@ -139,7 +152,7 @@ void DatagramRoad::journalFailure(const Exchange &e)
         if (e.journalledAt.isValid())
             m_journal.markFailed(db, e.kept, e.sender, e.journalledAt);
         else
-            m_journal.write(db, e.kept, e.reply, e.sender, ExchangeJournal::Failed, m_hub.clock.now());
+            m_journal.write(db, {{e.kept, e.reply, e.sender, ExchangeJournal::Failed, m_hub.clock.now()}});
     } catch (const std::exception &) {
         m_hub.log.append(QStringLiteral("交换日志未能记录：") + e.shown);
     }

@@ -6,6 +6,9 @@
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
 #include <array>
 
 const QString ExchangeJournal::Sent = QStringLiteral("发送成功");
@@ -27,24 +30,85 @@ QString ExchangeJournal::keptText(const boardprotocol::Request &request) const
     return gbk::decode(request.withSecret("******" + digest));
 }
 
-std::optional<QString> ExchangeJournal::earlierReply(ClubDb &db, const QString &kept, const QString &sender)
+namespace {
+// A batch is looked up and written in statements of a few fixed sizes, so that each size is
+// prepared once and used again.
+constexpr std::array<qsizetype, 5> StatementSizes{256, 64, 16, 4, 1};
+
+// The smallest size that holds `n` (at most the largest).
+qsizetype sizeHolding(qsizetype n)
 {
-    // "This or the last minute" as a lower bound on the time: the index on the sender, the
-    // datagram and the time then finds the few rows it may be, however long the journal.
-    const QList<QStringList> earlier = db.textRows(
-        QStringLiteral("select ffscode from zy_cmdata where fip=? and fjscode=? and fdatetime>=")
-            + db.dialect().minuteStartBefore(1) + QStringLiteral(" and fstate=? order by fid"),
-        {sender, kept, Sent});
-    if (earlier.isEmpty())
-        return std::nullopt;
-    return earlier.first().value(0);
+    qsizetype size = StatementSizes.front();
+    for (const qsizetype s : StatementSizes)
+        if (s >= n)
+            size = s;
+    return size;
 }
 
-void ExchangeJournal::write(ClubDb &db, const QString &kept, const QByteArray &reply, const QString &sender,
-                            const QString &state, const QDateTime &when)
+// The largest size that `n` fills.
+qsizetype sizeFilledBy(qsizetype n)
 {
-    db.ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values (?,?,?,?,?)"),
-               {kept, gbk::decode(reply), sender, db.dialect().dateTimeValue(when), state});
+    for (const qsizetype s : StatementSizes)
+        if (s <= n)
+            return s;
+    return 1;
+}
+
+QString repeated(const QString &part, qsizetype times, const QString &separator)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < times; ++i)
+        parts.append(part);
+    return parts.join(separator);
+}
+} // namespace
+
+QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const QList<Asked> &asked)
+{
+    // "This or the last minute" as a lower bound on the time: the index on the sender, the
+    // datagram and the time then finds the few rows each may be, however long the journal.
+    QHash<QPair<QString, QString>, QString> found;
+    for (qsizetype from = 0; from < asked.size();) {
+        const qsizetype size = sizeHolding(asked.size() - from);
+        QVariantList binds{Sent};
+        for (qsizetype i = 0; i < size; ++i) {
+            // a short chunk asks its last request again to fill the statement
+            const Asked &a = asked.at(std::min(from + i, asked.size() - 1));
+            binds << a.sender << a.kept;
+        }
+        const QList<QStringList> rows = db.textRows(
+            QStringLiteral("select fip, fjscode, ffscode from zy_cmdata where fdatetime>=") + db.dialect().minuteStartBefore(1)
+                + QStringLiteral(" and fstate=? and (") + repeated(QStringLiteral("fip=? and fjscode=?"), size, QStringLiteral(" or "))
+                + QStringLiteral(") order by fid"),
+            binds);
+        for (const QStringList &row : rows)
+            if (!found.contains({row.value(0), row.value(1)}))
+                found.insert({row.value(0), row.value(1)}, row.value(2));
+        from += size;
+    }
+    QList<std::optional<QString>> replies;
+    replies.reserve(asked.size());
+    for (const Asked &a : asked) {
+        const auto it = found.constFind({a.sender, a.kept});
+        replies.append(it == found.cend() ? std::nullopt : std::optional<QString>(*it));
+    }
+    return replies;
+}
+
+void ExchangeJournal::write(ClubDb &db, const QList<Row> &rows)
+{
+    for (qsizetype from = 0; from < rows.size();) {
+        const qsizetype size = sizeFilledBy(rows.size() - from);
+        QVariantList binds;
+        for (qsizetype i = from; i < from + size; ++i) {
+            const Row &r = rows.at(i);
+            binds << r.kept << gbk::decode(r.reply) << r.sender << db.dialect().dateTimeValue(r.when) << r.state;
+        }
+        db.ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values ")
+                       + repeated(QStringLiteral("(?,?,?,?,?)"), size, QStringLiteral(",")),
+                   binds);
+        from += size;
+    }
 }
 
 void ExchangeJournal::markFailed(ClubDb &db, const QString &kept, const QString &sender, const QDateTime &when)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -27,12 +28,26 @@ public:
     // that crosses a restart of the collector is carried out anew.
     QString keptText(const boardprotocol::Request &request) const;
 
-    // The answer sent to `sender` for the same request in this or the last minute by the
-    // server's clock; nothing when there is none.
-    std::optional<QString> earlierReply(ClubDb &db, const QString &kept, const QString &sender);
+    struct Asked
+    {
+        QString kept;
+        QString sender;
+    };
+    // For each request, the answer sent to its sender for the same request in this or the last
+    // minute by the server's clock (the first, when there were several); nothing when there is
+    // none. A batch of requests is looked up in a few statements.
+    QList<std::optional<QString>> earlierReplies(ClubDb &db, const QList<Asked> &asked);
 
-    void write(ClubDb &db, const QString &kept, const QByteArray &reply, const QString &sender, const QString &state,
-               const QDateTime &when);
+    struct Row
+    {
+        QString kept;
+        QByteArray reply;
+        QString sender;
+        QString state;
+        QDateTime when;
+    };
+    // Journals the rows in their order, several to a statement.
+    void write(ClubDb &db, const QList<Row> &rows);
     // Turns the row written as sent into a failed one: the answer could not go out after all.
     void markFailed(ClubDb &db, const QString &kept, const QString &sender, const QDateTime &when);
 

@@ -19,6 +19,7 @@ private slots:
     void unansweredCodes();
     void failingHandlerAnswersItsErrorAndLeavesNoRow();
     void burstRequestThatFailsGoesAlone();
+    void burstRepeatsAreCarriedOutOnce();
     void logLimit_data();
     void logLimit();
     void refusedJournalFailsTheRequest();
@@ -213,6 +214,32 @@ void TestDatagramRoad::burstRequestThatFailsGoesAlone()
     QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname, ffzstate from zy_room where froomname in ('101', '102', '103') order by froomname")),
              (QList<QStringList>{{QStringLiteral("101"), QStringLiteral("服务")}, {QStringLiteral("102"), QString()}, {QStringLiteral("103"), QStringLiteral("服务")}}));
     QCOMPARE(f.journalRows(QStringLiteral("发送成功")), 3);
+}
+
+// A board that repeats itself within one burst, or repeats what an earlier burst carried out,
+// hears the first answer again and books nothing twice.
+void TestDatagramRoad::burstRepeatsAreCarriedOutOnce()
+{
+    HubFixture f;
+    f.t.db().ExecSql(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {QStringLiteral("1001"), QStringLiteral("101")});
+    const QByteArray seatCall("602#3#20#0#1#");
+    const QByteArray called = f.request(seatCall);
+    QVERIFY(gbk::decode(called).contains(QStringLiteral("呼叫服务成功")));
+
+    const QByteArray order("601#1#06#0#1000000801##2#102#");
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket sender;
+    sender.bind(QHostAddress::LocalHost, 0);
+    for (const QByteArray &d : {order, seatCall, order})
+        sender.writeDatagram(d, QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 3, 5000);
+    const QByteArray first = f.takeReply();
+    QVERIFY(gbk::decode(first).contains(QStringLiteral("下单成功")));
+    QCOMPARE(f.takeReply(), called);
+    QCOMPARE(f.takeReply(), first);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient")), 1);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 1);
+    QCOMPARE(f.journalRows(), 2);
 }
 
 void TestDatagramRoad::logLimit_data()
