@@ -49,7 +49,8 @@ struct Figures
 // One board: a socket on its own loopback address and the board port, which sends the requests
 // and takes the answers, keeping `inFlight` requests under way.
 void runBoard(int index, quint16 target, quint16 boardPort, int requests, int inFlight,
-              const std::function<std::string(int board, int seq)> &datagram, std::vector<double> &latencies, long &lost)
+              const std::function<std::string(int board, int seq)> &datagram, std::vector<double> &latencies, long &lost,
+              bool timed)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     int reuse = 1;
@@ -85,7 +86,8 @@ void runBoard(int index, quint16 target, quint16 boardPort, int requests, int in
         if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
             continue;
         // answers come in the order of the requests: the collector takes one board's datagrams in turn
-        latencies.push_back(std::chrono::duration<double, std::micro>(Clock_::now() - sentAt.front()).count());
+        if (timed)
+            latencies.push_back(std::chrono::duration<double, std::micro>(Clock_::now() - sentAt.front()).count());
         sentAt.pop_front();
         ++received;
         if (sent < requests)
@@ -95,8 +97,10 @@ void runBoard(int index, quint16 target, quint16 boardPort, int requests, int in
     ::close(fd);
 }
 
+// Untimed loads (the soak) keep no figure per request, so that the process's size is the
+// collector's and not the bench's own.
 Figures runLoad(quint16 target, quint16 boardPort, int boards, int inFlight, int total,
-                const std::function<std::string(int, int)> &datagram)
+                const std::function<std::string(int, int)> &datagram, bool timed = true)
 {
     std::vector<std::vector<double>> latencies(boards);
     std::vector<long> lost(boards, 0);
@@ -104,7 +108,7 @@ Figures runLoad(quint16 target, quint16 boardPort, int boards, int inFlight, int
     const auto start = Clock_::now();
     for (int b = 0; b < boards; ++b)
         threads.emplace_back(runBoard, b, target, boardPort, total / boards, inFlight, std::cref(datagram),
-                             std::ref(latencies[b]), std::ref(lost[b]));
+                             std::ref(latencies[b]), std::ref(lost[b]), timed);
     for (std::thread &t : threads)
         t.join();
     const double secs = std::chrono::duration<double>(Clock_::now() - start).count();
@@ -114,10 +118,11 @@ Figures runLoad(quint16 target, quint16 boardPort, int boards, int inFlight, int
         all.insert(all.end(), latencies[b].begin(), latencies[b].end());
         f.lost += lost[b];
     }
+    const long answered = static_cast<long>(total / boards) * boards - f.lost;
+    f.perSec = static_cast<double>(answered) / secs;
     if (all.empty())
         return f;
     std::sort(all.begin(), all.end());
-    f.perSec = static_cast<double>(all.size()) / secs;
     f.p50us = all[all.size() / 2];
     f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     return f;
@@ -322,10 +327,11 @@ int main(int argc, char *argv[])
         const quint16 target = window.hub().boundPort();
 
         // the collector runs on this thread's event loop, the boards on their own
-        auto measure = [&](int boards, int inFlight, int total, const std::function<std::string(int, int)> &d) {
+        auto measure = [&](int boards, int inFlight, int total, const std::function<std::string(int, int)> &d,
+                           bool timed = true) {
             Figures f;
             std::thread client([&] {
-                f = runLoad(target, boardPort, boards, inFlight, total, d);
+                f = runLoad(target, boardPort, boards, inFlight, total, d, timed);
                 QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             });
             app.exec();
@@ -360,7 +366,7 @@ int main(int argc, char *argv[])
         }
         if (soak > 0) {
             ++round;
-            const Figures f = measure(20, 4, soak, fresh12);
+            const Figures f = measure(20, 4, soak, fresh12, false);
             printf("%s: %d requests at %.0f req/s, lost %ld; the process holds %.1f MB\n", qPrintable(s.name), soak, f.perSec,
                    f.lost, residentKb() / 1024.0);
         }
