@@ -267,6 +267,12 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("journal"), QStringLiteral("Rows of the filled journal."), QStringLiteral("n"), QStringLiteral("1000000")});
     parser.process(app);
     const int requests = std::max(100, parser.value(QStringLiteral("requests")).toInt());
+    // every seat call of a run comes from a room of its own, and three characters hold so many
+    if (requests * 6 + 10 > 36 * 36 * 36 - FirstRoomCode) {
+        fprintf(stderr, "--requests takes at most %d: the seat calls would run out of board codes\n",
+                (36 * 36 * 36 - FirstRoomCode - 10) / 6);
+        return 2;
+    }
     const int soak = parser.value(QStringLiteral("soak")).toInt();
     const int journalRows = parser.value(QStringLiteral("journal")).toInt();
     const QString engines = parser.value(QStringLiteral("engine"));
