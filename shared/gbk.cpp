@@ -10,15 +10,19 @@ bool available()
     return QStringEncoder("GBK").isValid() && QStringDecoder("GBK").isValid();
 }
 
+// Opening a converter looks its name up in ICU's tables, which costs more than converting a
+// board's datagram: each thread keeps one of each and starts it afresh for every text.
 QByteArray encode(const QString &text)
 {
-    QStringEncoder encoder("GBK");
+    thread_local QStringEncoder encoder("GBK");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder decoder("GBK");
+    thread_local QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 

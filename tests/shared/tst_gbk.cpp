@@ -16,6 +16,16 @@ private slots:
         QCOMPARE(gbk::decode(bytes), text);
         QCOMPARE(gbk::encode(QStringLiteral("呼")), QByteArray("\xBA\xF4"));
     }
+    // One converter serves every text: a datagram cut in the middle of a character must not
+    // leave its half in front of the next one.
+    void eachTextStandsAlone()
+    {
+        const QString cut = gbk::decode(QByteArray("601#\xBA"));
+        QVERIFY(cut.startsWith(QStringLiteral("601#")));
+        QCOMPARE(gbk::decode(QByteArray("\xF4#")), gbk::decode(QByteArray("\xF4#")));
+        QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
+        QVERIFY(!gbk::decode(QByteArray("\xF4#")).contains(QStringLiteral("呼")));
+    }
     void leftChars_data()
     {
         QTest::addColumn<QString>("text");
