@@ -22,6 +22,13 @@ void insertRow(ClubDb &db, const char *table, const Columns &columns)
 }
 
 namespace {
+// A column the row sets; one left unset keeps the table's default.
+void addIfSet(Columns &columns, const char *name, const QVariant &value)
+{
+    if (value.isValid())
+        columns.append({name, value});
+}
+
 // Prices, quantities and amounts are decimal(12,2): ten digits before the point. A value past
 // that is refused the same way on every engine (the embedded file would store it as it came).
 void checkFits(const QVariant &field, const char *column)
@@ -43,10 +50,7 @@ void insertBillLine(ClubDb &db, const BillLine &l)
     checkFits(l.fxfje, "fxfje");
     checkFits(l.ftotal, "ftotal");
     Columns columns;
-    const auto add = [&](const char *name, const QVariant &value) {
-        if (value.isValid())
-            columns.append({name, value});
-    };
+    const auto add = [&](const char *name, const QVariant &value) { addIfSet(columns, name, value); };
     add("fxfdid", l.fxfdid);
     add("froomname", l.froomname);
     add("fdatetime", l.fdatetime);
@@ -74,10 +78,7 @@ void insertBillLine(ClubDb &db, const BillLine &l)
 void callTechnician(ClubDb &db, const TechnicianCall &c)
 {
     Columns columns;
-    const auto add = [&](const char *name, const QVariant &value) {
-        if (value.isValid())
-            columns.append({name, value});
-    };
+    const auto add = [&](const char *name, const QVariant &value) { addIfSet(columns, name, value); };
     add("froomname", c.froomname);
     add("fygid", c.fygid);
     add("fygname", c.fygname);

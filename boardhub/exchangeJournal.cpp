@@ -53,14 +53,6 @@ qsizetype sizeFilledBy(qsizetype n)
             return s;
     return 1;
 }
-
-QString repeated(const QString &part, qsizetype times, const QString &separator)
-{
-    QStringList parts;
-    for (qsizetype i = 0; i < times; ++i)
-        parts.append(part);
-    return parts.join(separator);
-}
 } // namespace
 
 QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const QList<Asked> &asked)
@@ -78,7 +70,7 @@ QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const 
         }
         const QList<QStringList> rows = db.textRows(
             QStringLiteral("select fip, fjscode, ffscode from zy_cmdata where fdatetime>=") + db.dialect().minuteStartBefore(1)
-                + QStringLiteral(" and fstate=? and (") + repeated(QStringLiteral("fip=? and fjscode=?"), size, QStringLiteral(" or "))
+                + QStringLiteral(" and fstate=? and (") + QStringList(size, QStringLiteral("fip=? and fjscode=?")).join(QStringLiteral(" or "))
                 + QStringLiteral(") order by fid"),
             binds);
         for (const QStringList &row : rows)
@@ -105,7 +97,7 @@ void ExchangeJournal::write(ClubDb &db, const QList<Row> &rows)
             binds << r.kept << gbk::decode(r.reply) << r.sender << db.dialect().dateTimeValue(r.when) << r.state;
         }
         db.ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values ")
-                       + repeated(QStringLiteral("(?,?,?,?,?)"), size, QStringLiteral(",")),
+                       + QStringList(size, QStringLiteral("(?,?,?,?,?)")).join(QLatin1Char(',')),
                    binds);
         from += size;
     }

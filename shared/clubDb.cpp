@@ -326,6 +326,12 @@ ClubDb::ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock)
 
 ClubDb::~ClubDb()
 {
+    closeConnection();
+}
+
+void ClubDb::closeConnection()
+{
+    // the statements first: they belong to the connection
     m_maria.reset();
     m_prepared.clear();
     m_oneOff.reset();
@@ -641,15 +647,7 @@ void ClubDb::reportLost(const QString &why)
 
 void ClubDb::reopen()
 {
-    m_maria.reset();
-    m_prepared.clear();
-    m_oneOff.reset();
-    {
-        QSqlDatabase c = QSqlDatabase::database(m_name, false);
-        if (c.isOpen())
-            c.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
+    closeConnection();
     m_name = nextConnectionName();
     m_depth = 0;
     connectNow();

@@ -142,6 +142,7 @@ private:
     friend class Transaction;
     ClubDb(ConnectionSpec spec, QString connectionName, const Clock &clock);
     void connectNow();
+    void closeConnection();
     QSqlQuery &run(const QString &sql, const QVariantList &binds);
     // MariaDB: the daily statements through the client library (see mariaStatements.h).
     bool onLink(const QString &sql) const;
