@@ -158,14 +158,15 @@ std::optional<SendService::Picked> SendService::pickOldest()
     const qint64 fid = rowKey(row.at(0));
     const QString number = trimControl(textOf(row.at(1)));
 
+    const int count = row.at(3).toInt();
     // Only the length is checked: the gateway knows which numbers exist.
     if (gbk::byteLength(number) != 11) {
-        m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ?, fcount = ? where fid = ?"),
-                     {queuestate::SmsFailed, WrongNumber, WrongNumberCount, fid});
+        m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ?, fcount = ? where fid = ? and fstate = ? and fcount = ?"),
+                     {queuestate::SmsFailed, WrongNumber, WrongNumberCount, fid, queuestate::SmsWaiting, count});
         return std::nullopt;
     }
     // The row's own product ID serves this message only; boardhub's rows have none.
-    return Picked{fid, number, textOf(row.at(2)), row.at(3).toInt(), textOf(row.at(4))};
+    return Picked{fid, number, textOf(row.at(2)), count, textOf(row.at(4))};
 }
 
 void SendService::recordAnswer(GatewayCall *call)
@@ -190,34 +191,48 @@ void SendService::writeAnswer(GatewayCall *call)
         return;
     }
     const QString answer = call->answer();
-    const qint64 fid = m_sending.fid;
+    const Sending taken = m_sending;
     if (answer.startsWith(QLatin1String("1,"))) {
         setTrouble({}, {});
         try {
-            m_db.runUnit([&] { markAccepted({fid, answer}); });
+            m_db.runUnit([&] { markAccepted({taken.fid, taken.count, answer}); });
         } catch (const std::exception &e) {
             // The member has the message: do not send it again while the row is unmarked.
-            m_unmarked = Accepted{fid, answer};
+            m_unmarked = Accepted{taken.fid, taken.count, answer};
             tickFailed(e);
         }
         return;
     }
     setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
                QStringLiteral("The SMS gateway did not take the message"));
+    int written = 0;
     m_db.runUnit([&] {
-        if (m_sending.count >= LastCount)
-            m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                         {queuestate::SmsFailed, answer, fid});
+        if (taken.count >= LastCount)
+            written = m_db.execAffected(
+                QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
+                {queuestate::SmsFailed, answer, taken.fid, queuestate::SmsWaiting, taken.count});
         else
-            m_db.ExecSql(QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ?"),
-                         {m_sending.count + 1, answer, fid});
+            written = m_db.execAffected(
+                QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
+                {taken.count + 1, answer, taken.fid, queuestate::SmsWaiting, taken.count});
     });
+    outcomeWritten(written, taken.fid, answer);
 }
 
 void SendService::markAccepted(const Accepted &accepted)
 {
-    m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ?"),
-                 {queuestate::SmsSent, accepted.answer, accepted.fid});
+    // Every outcome changes the state or the count, so a row that still matches is one row
+    // written on every engine (MariaDB counts changed rows only).
+    const int written = m_db.execAffected(
+        QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
+        {queuestate::SmsSent, accepted.answer, accepted.fid, queuestate::SmsWaiting, accepted.count});
+    outcomeWritten(written, accepted.fid, accepted.answer);
+}
+
+void SendService::outcomeWritten(int rows, qint64 fid, const QString &answer)
+{
+    if (rows == 0)
+        m_log.append(QStringLiteral("信息 %1 在发送期间已被改动或删除，短信网关的回答没有写入（回答：%2）").arg(fid).arg(answer));
 }
 
 void SendService::endTick()
@@ -245,7 +260,6 @@ void SendService::sendTestMessage(const QString &phone, const QString &text)
             }
         } catch (...) {
         }
-        emit testMessageFinished();
     });
 }
 

@@ -53,14 +53,17 @@ public:
     // The row whose message is with the gateway, or accepted by it and not yet marked sent;
     // 0 when there is none. The operator may not change or delete it meanwhile.
     qint64 rowInHand() const;
-    // Status panel 0: the service's state, and while it runs why messages are not going out.
+    // The service's state, and while it runs why messages are not going out, in one line.
     QString statusText() const;
+    // Status panel 0: the service's state alone.
+    const QString &stateText() const { return m_state; }
+    // While the service runs, why messages are not going out; "" while they go out.
+    QString troubleText() const { return m_running ? m_trouble : QString(); }
 
 signals:
     void statusChanged(const QString &text);
     // A tick has ended: without a row, after a wrong number, or when its answer is recorded.
     void tickFinished();
-    void testMessageFinished();
 
 private:
     struct Sending
@@ -71,6 +74,7 @@ private:
     struct Accepted
     {
         qint64 fid = 0;
+        int count = 0; // as the row was taken
         QString answer;
     };
     // The oldest pending row, as the gateway is to get it.
@@ -92,6 +96,9 @@ private:
     void writeAnswer(GatewayCall *call);
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
+    // The outcome goes into the row only as the tick took it: still waiting, with the count it
+    // was sent with. A row the operator changed meanwhile stays as they set it; the log says so.
+    void outcomeWritten(int rows, qint64 fid, const QString &answer);
     void endTick();
     void setState(const QString &state);
     // Why messages are not going out ("" when they are), told to the panel and the log when

@@ -97,6 +97,9 @@ private slots:
     void noAnswer();
     void oldestFirstCheckoutWithoutProductId();
     void acceptedRowNeverSentTwice();
+    void rowChangedWhileSent_data();
+    void rowChangedWhileSent();
+    void oneRequestAtATime();
     void startChecks_data();
     void startChecks();
     void startAndStop();
@@ -267,6 +270,69 @@ void TestSmsGateSend::acceptedRowNeverSentTwice()
     QCOMPARE(rig.gateway.requests.size(), 2);
     QCOMPARE(query(rig.gateway.requests.at(1).target(), "mobile"), QByteArray("13900000002"));
     QCOMPARE(rig.row(second).value(0), Sent);
+}
+
+void TestSmsGateSend::rowChangedWhileSent_data()
+{
+    QTest::addColumn<int>("count");       // fcount when the tick takes the row
+    QTest::addColumn<QString>("meanwhile"); // what happens to the row while the gateway has it
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("row"); // fstate, ftype, fcount afterwards; empty when gone
+    QTest::newRow("resent during its last try") << 3 << QStringLiteral("resend") << QByteArray("0,busy")
+                                                << QStringList{Pending, QString(), QStringLiteral("0")};
+    QTest::newRow("resent, then accepted") << 2 << QStringLiteral("resend") << QByteArray("1,ok")
+                                           << QStringList{Pending, QString(), QStringLiteral("0")};
+    QTest::newRow("marked failed, then counted") << 1 << QStringLiteral("fail") << QByteArray("0,busy")
+                                                 << QStringList{Failed, QString(), QStringLiteral("1")};
+    QTest::newRow("deleted") << 0 << QStringLiteral("delete") << QByteArray("1,ok") << QStringList{};
+}
+
+// The gateway's answer is written only into the row as the tick took it: a row changed while
+// the request was under way stays as it was left, and the log says the answer was not written.
+void TestSmsGateSend::rowChangedWhileSent()
+{
+    QFETCH(int, count);
+    QFETCH(QString, meanwhile);
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, row);
+    Rig rig;
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    ClubDb &db = rig.t.db();
+    db.ExecSql(QStringLiteral("update sms_mess set fcount = ? where fid = ?"), {count, fid});
+    rig.gateway.onRequest = [&](const GatewayRecorder::Request &) {
+        if (meanwhile == QLatin1String("resend"))
+            db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {Pending, fid});
+        else if (meanwhile == QLatin1String("fail"))
+            db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
+        else
+            db.ExecSql(QStringLiteral("delete from sms_mess where fid = ?"), {fid});
+    };
+    rig.gateway.replies.append(GatewayRecorder::answer(answer));
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), row);
+    QCOMPARE(rig.log.lines.filter(QStringLiteral("在发送期间已被改动或删除")).size(), 1);
+}
+
+// A tick while a request is under way sends nothing: never two requests at the gateway.
+void TestSmsGateSend::oneRequestAtATime()
+{
+    Rig rig(500);
+    const qint64 first = rig.queue(QStringLiteral("13900000001"), QStringLiteral("一"), QStringLiteral("411623"), 1);
+    rig.queue(QStringLiteral("13900000002"), QStringLiteral("二"), QStringLiteral("411623"), 2);
+    rig.gateway.replies.append(GatewayRecorder::silence());
+    QSignalSpy done(&rig.service, &SendService::tickFinished);
+    QSignalSpy received(&rig.gateway, &GatewayRecorder::requestReceived);
+    rig.service.Timer2Timer();
+    QVERIFY(received.wait(10000));
+    QVERIFY(rig.service.requestUnderWay());
+    rig.service.Timer2Timer();
+    rig.service.Timer2Timer();
+    QVERIFY(!rig.timer.isActive());
+    // The first request runs out its time; a second one would have reached the stand-in by then.
+    QVERIFY(done.wait(10000));
+    QCOMPARE(rig.gateway.requests.size(), 1);
+    QCOMPARE(query(rig.gateway.requests.first().target(), "mobile"), QByteArray("13900000001"));
+    QCOMPARE(rig.row(first).value(0), Pending);
 }
 
 void TestSmsGateSend::startChecks_data()
