@@ -1,12 +1,25 @@
 #include "fillComboBox.h"
 
-#include <QComboBox>
+RefillComboBox::RefillComboBox(QWidget *parent) : QComboBox(parent) {}
 
-void FillComboBox(ClubDb &db, QComboBox *box, const QString &sql, const QVariantList &binds)
+void RefillComboBox::refill(const QStringList &items)
 {
-    box->clear();
-    box->setEditText(QString());
-    QStringList items;
-    db.FillStringList(items, sql, binds);
-    box->addItems(items);
+    const QString text = currentText();
+    QStringList listed;
+    for (int i = 0; i < count(); ++i)
+        listed << itemText(i);
+    if (listed == items)
+        return;
+    clear();
+    addItems(items);
+    setCurrentIndex(static_cast<int>(items.indexOf(text)));
+    if (isEditable())
+        setEditText(text);
+}
+
+void RefillComboBox::showPopup()
+{
+    if (m_onOpen)
+        m_onOpen();
+    QComboBox::showPopup();
 }

@@ -3,6 +3,7 @@
 #include "clubDb.h"
 #include "operatorAction.h"
 #include "prompter.h"
+#include "textChecks.h"
 #include "timeText.h"
 
 namespace {
@@ -83,6 +84,10 @@ std::pair<QString, QVariantList> ContactBook::whereLoaded() const
 
 bool ContactBook::save(const Contact &boxes)
 {
+    if (trimControl(boxes.phone).isEmpty()) {
+        m_actions.prompter().information(Caption, QStringLiteral("电话不能为空，联系人没有保存"));
+        return false;
+    }
     const QVariantList values = valuesOf(boxes);
     Loaded written;
     const bool saved = m_actions.run(QStringLiteral("联系人保存失败"), [&] {
@@ -115,8 +120,10 @@ bool ContactBook::save(const Contact &boxes)
 
 bool ContactBook::remove()
 {
-    if (!m_loaded)
+    if (!m_loaded) {
+        m_actions.prompter().information(Caption, QStringLiteral("这个号码没有联系人资料，没有可删除的数据"));
         return false;
+    }
     if (m_actions.prompter().ask({Caption, QStringLiteral("您确定要删除符合条件的数据吗？"), Prompter::Icon::Question,
                                   Prompter::Buttons::OkCancel})
         != Prompter::Answer::Ok)

@@ -31,12 +31,12 @@ public:
     // FormShow: the first contact with this number; nothing when there is none (or the book
     // cannot be read: the operator has been told).
     std::optional<Contact> load(const QString &phone);
-    bool hasLoaded() const { return m_loaded.has_value(); }
 
-    // 修改: true when written ("数据修改成功" has been shown).
+    // 修改: true when written ("数据修改成功" has been shown). A contact without a phone is
+    // never written: the contact book finds its contacts by their numbers.
     bool save(const Contact &boxes);
     // 删除: asks "您确定要删除符合条件的数据吗？"; true when the contact was deleted. Without a
-    // loaded contact nothing happens.
+    // loaded contact the operator is told there is nothing to delete.
     bool remove();
 
 private:

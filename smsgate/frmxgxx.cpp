@@ -2,12 +2,11 @@
 
 #include "centreOnScreen.h"
 #include "contactBook.h"
+#include "fillComboBox.h"
 #include "messageEntry.h"
 #include "namedWidget.h"
 #include "smsPlatform.h"
 
-#include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,7 +23,7 @@ Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *
     Edit1 = namedWidget<QLineEdit>("Edit1", this);
     Edit4 = namedWidget<QLineEdit>("Edit4", this);
     Edit2 = namedWidget<QLineEdit>("Edit2", this);
-    ComboBox1 = namedWidget<QComboBox>("ComboBox1", this);
+    ComboBox1 = namedWidget<RefillComboBox>("ComboBox1", this);
     ComboBox1->setEditable(true);
     Edit3 = namedWidget<QLineEdit>("Edit3", this);
     BitBtn11 = namedWidget<QPushButton>("BitBtn11", QStringLiteral("修改"), this);
@@ -56,7 +55,7 @@ Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *
         BitBtn5->hide();
     }
 
-    ComboBox1->installEventFilter(this);
+    ComboBox1->setOnOpen([this] { ComboBox1Enter(); });
     connect(BitBtn11, &QPushButton::clicked, this, &Tfmxgxx::BitBtn11Click);
     connect(BitBtn5, &QPushButton::clicked, this, &Tfmxgxx::BitBtn5Click);
     connect(BitBtn3, &QPushButton::clicked, this, &Tfmxgxx::BitBtn3Click);
@@ -78,12 +77,8 @@ void Tfmxgxx::FormShow()
 
 void Tfmxgxx::ComboBox1Enter()
 {
-    if (MessageEntry *entry = m_platform.entry()) {
-        const QStringList types = entry->contactTypes();
-        ComboBox1->clear();
-        ComboBox1->addItems(types);
-        ComboBox1->setCurrentIndex(-1);
-    }
+    if (MessageEntry *entry = m_platform.entry())
+        ComboBox1->refill(entry->contactTypes());
 }
 
 void Tfmxgxx::BitBtn11Click()
@@ -111,12 +106,4 @@ void Tfmxgxx::showEvent(QShowEvent *event)
     m_shown = true;
     centreOnScreen(this);
     FormShow();
-}
-
-bool Tfmxgxx::eventFilter(QObject *watched, QEvent *event)
-{
-    // Entering the type box offers the contact types afresh.
-    if (watched == ComboBox1 && event->type() == QEvent::FocusIn)
-        ComboBox1Enter();
-    return QDialog::eventFilter(watched, event);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 class ContactBook;
-class QComboBox;
+class RefillComboBox;
 class QLineEdit;
 class QPushButton;
 class SmsPlatform;
@@ -22,18 +22,18 @@ public:
     ~Tfmxgxx() override;
 
     void FormShow();
+    // The contact types, read afresh when the operator opens the type list.
     void ComboBox1Enter();
     void BitBtn11Click(); // 修改
     void BitBtn5Click();  // 删除
     void BitBtn3Click();  // 退出
 
     QLineEdit *Edit1, *Edit4, *Edit2, *Edit3;
-    QComboBox *ComboBox1;
+    RefillComboBox *ComboBox1;
     QPushButton *BitBtn11, *BitBtn5, *BitBtn3;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     SmsPlatform &m_platform;

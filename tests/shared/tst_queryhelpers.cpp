@@ -1,8 +1,6 @@
-#include "fillComboBox.h"
 #include "testDb.h"
 #include "timeText.h"
 
-#include <QComboBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -15,7 +13,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void helpers_data();
     void helpers();
-    void refusedStatementReachesCallerAndEmptiesBox();
+    void refusedStatementReachesCallerAndEmptiesList();
     void updateMatchingNothing();
     void minutesCountBoundaries_data();
     void minutesCountBoundaries();
@@ -76,32 +74,15 @@ void TestQueryHelpers::helpers()
     QStringList filled{QStringLiteral("old")};
     db.FillStringList(filled, sql);
     QCOMPARE(filled, list);
-    QComboBox box;
-    box.setEditable(true);
-    box.addItem(QStringLiteral("old"));
-    box.setEditText(QStringLiteral("typed"));
-    FillComboBox(db, &box, sql);
-    QCOMPARE(box.count(), list.size());
-    for (int i = 0; i < list.size(); ++i)
-        QCOMPARE(box.itemText(i), list.at(i));
-    if (list.isEmpty())
-        QVERIFY(box.currentText().isEmpty());
 }
 
-void TestQueryHelpers::refusedStatementReachesCallerAndEmptiesBox()
+void TestQueryHelpers::refusedStatementReachesCallerAndEmptiesList()
 {
     TestDb t(false);
     const QString bad = QStringLiteral("select fnosuchcolumn from zy_room");
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().GetSqlValue(bad));
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().RecordExists(bad));
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().ExecSql(QStringLiteral("update zy_nosuchtable set fstate = ?"), {QStringLiteral("x")}));
-    QComboBox box;
-    box.setEditable(true);
-    box.addItems({QStringLiteral("a"), QStringLiteral("b")});
-    box.setEditText(QStringLiteral("typed"));
-    QVERIFY_THROWS_EXCEPTION(DbError, FillComboBox(t.db(), &box, bad));
-    QCOMPARE(box.count(), 0);
-    QVERIFY(box.currentText().isEmpty());
     QStringList list{QStringLiteral("a")};
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().FillStringList(list, bad));
     QVERIFY(list.isEmpty());

@@ -1,3 +1,4 @@
+#include "fillComboBox.h"
 #include "frmdr.h"
 #include "frmmain.h"
 #include "frmxgxx.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,8 +89,13 @@ private slots:
     void importLines();
     void importTenThousand();
     void importFailureQueuesNothing();
+    void pickWithTheMouse_data();
+    void pickWithTheMouse();
+    void tabThroughContactType();
     void contactWindow_data();
     void contactWindow();
+    void contactRefusals_data();
+    void contactRefusals();
     void detailsOfHighlightedRecipient();
 };
 
@@ -216,13 +223,12 @@ void TestSmsGateEntry::recipientsKeepTheirNames()
     e.w.BitBtn8->click();
     QCOMPARE(e.queued().last(), row("O'Neil 100%", "13600000010", "欢迎", "", "411623"));
 
-    // entering 类型 offers the contact types
+    // opening 类型 offers the contact types; the typed text stays
     e.w.ComboBox1->setEditText(QStringLiteral("typed"));
-    QVERIFY(QTest::qWaitForWindowActive(&e.w));
-    e.w.Edit1->setFocus();
-    e.w.ComboBox1->setFocus();
-    QTRY_COMPARE(e.w.ComboBox1->count(), 2);
+    e.w.ComboBox1->showPopup();
+    QCOMPARE(e.w.ComboBox1->count(), 2);
     QCOMPARE(e.w.ComboBox1->currentText(), QStringLiteral("typed"));
+    e.w.ComboBox1->hidePopup();
     QVERIFY(e.ws.prompter.errors.isEmpty());
 }
 
@@ -356,9 +362,106 @@ void TestSmsGateEntry::contactWindow()
     QCOMPARE(contacts(), others);
     QVERIFY(change.isVisible());
     const qsizetype asked = e.ws.prompter.shown.size();
-    change.BitBtn5->click(); // nothing loaded any more: nothing to ask
-    QCOMPARE(e.ws.prompter.shown.size(), asked);
+    change.BitBtn5->click(); // nothing loaded any more: nothing to ask, only why
+    QCOMPARE(e.ws.prompter.shown.size(), asked + 1);
+    QCOMPARE(e.ws.prompter.shown.last().text, QStringLiteral("这个号码没有联系人资料，没有可删除的数据"));
     QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+void TestSmsGateEntry::contactRefusals_data()
+{
+    QTest::addColumn<QString>("phone"); // the number the window is opened for
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("told");
+    const QString noPhone = QStringLiteral("电话不能为空，联系人没有保存");
+    const QString nothing = QStringLiteral("这个号码没有联系人资料，没有可删除的数据");
+    QTest::newRow("修改, entry without a number") << QString() << QStringLiteral("修改") << noPhone;
+    QTest::newRow("删除, entry without a number") << QString() << QStringLiteral("删除") << nothing;
+    QTest::newRow("删除, a member without a contact") << QStringLiteral("13900139002") << QStringLiteral("删除") << nothing;
+    QTest::newRow("修改, a contact's number emptied") << QStringLiteral("13600136001") << QStringLiteral("修改 emptied") << noPhone;
+}
+
+// A window without a contact deletes nothing and writes no contact without a phone; it says why.
+void TestSmsGateEntry::contactRefusals()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    Entry e;
+    auto contacts = [&] { return e.ws.rows(QStringLiteral("select fname, fphone, fadg, fmail, ftype from sms_ptype order by fphone")); };
+    const QList<QStringList> before = contacts();
+    Tfmxgxx change(e.w.platform(), phone, Tfmxgxx::Use::Change, &e.w);
+    change.show();
+    if (button == QStringLiteral("修改 emptied"))
+        change.Edit4->clear();
+    (button == QStringLiteral("删除") ? change.BitBtn5 : change.BitBtn11)->click();
+    QCOMPARE(e.ws.shownTexts(), QStringList{told});
+    QCOMPARE(e.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(contacts(), before);
+    QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+void TestSmsGateEntry::pickWithTheMouse_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("类型, main window") << QStringLiteral("main ComboBox1") << QStringLiteral("供应商");
+    QTest::newRow("发送类型") << QStringLiteral("main ComboBox3") << QStringLiteral("金卡");
+    QTest::newRow("类型, contact window") << QStringLiteral("contact ComboBox1") << QStringLiteral("供应商");
+}
+
+// The operator opens a type box, clicks an entry, and the list closes: the box shows the entry.
+void TestSmsGateEntry::pickWithTheMouse()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, item);
+    Entry e;
+    Tfmxgxx contact(e.w.platform(), QStringLiteral("13900139002"), Tfmxgxx::Use::Change, &e.w);
+    QWidget *window = &e.w;
+    RefillComboBox *combo = box == QLatin1String("main ComboBox1")   ? e.w.ComboBox1
+                            : box == QLatin1String("main ComboBox3") ? e.w.ComboBox3
+                                                                     : contact.ComboBox1;
+    if (box.startsWith(QLatin1String("contact"))) {
+        contact.show();
+        window = &contact;
+    }
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const int row = combo->findText(item);
+    QVERIFY2(row >= 0, qPrintable(item));
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseMove(list->viewport(), cell.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(!list->isVisible());
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(combo->currentText(), item);
+    QCOMPARE(combo->currentIndex(), combo->findText(item));
+    if (box == QLatin1String("main ComboBox3"))
+        QCOMPARE(e.entryTexts(), QStringList{"张先生:13800138001"});
+}
+
+// Passing through the contact window's 类型 with Tab keeps the contact's type.
+void TestSmsGateEntry::tabThroughContactType()
+{
+    Entry e;
+    Tfmxgxx contact(e.w.platform(), QStringLiteral("13600136001"), Tfmxgxx::Use::Change, &e.w);
+    contact.show();
+    contact.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&contact));
+    QCOMPARE(contact.ComboBox1->currentText(), QStringLiteral("供应商"));
+    contact.Edit2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(contact.Edit2, Qt::Key_Tab);
+    QTRY_VERIFY(contact.ComboBox1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(contact.Edit3->hasFocus());
+    QCOMPARE(contact.ComboBox1->currentText(), QStringLiteral("供应商"));
+    contact.BitBtn11->click();
+    QCOMPARE(e.ws.rows(QStringLiteral("select ftype from sms_ptype where fphone = ?"), {QStringLiteral("13600136001")}),
+             QList<QStringList>{{QStringLiteral("供应商")}});
 }
 
 // 详细信息 and 修改对象 open the contact window for the highlighted entry, not the checked ones.
