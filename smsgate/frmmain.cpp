@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "checkEmpty.h"
+#include "fillComboBox.h"
 #include "frmdr.h"
 #include "frmsendset.h"
 #include "frmxgxx.h"
@@ -9,12 +10,14 @@
 #include "prompter.h"
 #include "queueMonitor.h"
 #include "resultSet.h"
+#include "sendService.h"
 #include "smsPlatform.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -51,9 +54,11 @@ QTableView *grid(QWidget *parent, const char *name)
 // Shows the named fields under their captions, in this order, and hides the other columns.
 void layoutColumns(QTableView *view, ResultSet *model, const QList<std::pair<QString, QString>> &columns)
 {
-    static const QHash<QString, int> widths{{QStringLiteral("fname"), 110}, {QStringLiteral("fphone"), 120},
-                                            {QStringLiteral("ftype"), 140}, {QStringLiteral("fdatetime"), 160},
-                                            {QStringLiteral("fstate"), 90}};
+    // Narrow enough that the message text keeps most of the width at 1024 pixels; a cut value
+    // shows whole in its tooltip.
+    static const QHash<QString, int> widths{{QStringLiteral("fname"), 80}, {QStringLiteral("fphone"), 100},
+                                            {QStringLiteral("ftype"), 90}, {QStringLiteral("fdatetime"), 140},
+                                            {QStringLiteral("fstate"), 70}};
     QHeaderView *header = view->horizontalHeader();
     for (int i = 0; i < model->columnCount(); ++i)
         view->setColumnHidden(i, true);
@@ -70,16 +75,6 @@ void layoutColumns(QTableView *view, ResultSet *model, const QList<std::pair<QSt
         else
             view->setColumnWidth(logical, widths.value(columns.at(i).first, 120));
     }
-}
-
-// A type box refilled: the operator's text stays as typed, the list is new.
-void refill(QComboBox *box, const QStringList &items)
-{
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
 }
 
 } // namespace
@@ -114,15 +109,31 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         StatusBar1[i] = new QLabel(panels.at(i), this);
         StatusBar1[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        StatusBar1[i]->setMinimumWidth(160);
-        statusBar()->addWidget(StatusBar1[i]);
+        StatusBar1[i]->setFrameShape(QFrame::StyledPanel);
+        StatusBar1[i]->setMinimumWidth(i == 0 ? 110 : 150);
     }
+    // The reason takes the room between the state and the counters and is cut there; the whole
+    // text is its tooltip.
+    StatusReason = new QLabel(this);
+    StatusReason->setObjectName(QStringLiteral("StatusReason"));
+    StatusReason->setFrameShape(QFrame::StyledPanel);
+    StatusReason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusReason->setStyleSheet(QStringLiteral("color: #b00000;"));
+    statusBar()->addWidget(StatusBar1[0]);
+    statusBar()->addWidget(StatusReason, 1);
+    for (int i = 1; i < 4; ++i)
+        statusBar()->addPermanentWidget(StatusBar1[i]);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     // Timer1's tick is the platform's; the window shows what it finds.
     Timer1 = &m_platform->Timer1;
     Timer2 = &m_platform->Timer2;
-    connect(m_platform.get(), &SmsPlatform::serviceStatusChanged, StatusBar1[0], &QLabel::setText);
+    connect(m_platform.get(), &SmsPlatform::serviceStatusChanged, this, [this] {
+        const SendService *service = m_platform->sendService();
+        StatusBar1[0]->setText(service->stateText());
+        StatusReason->setText(service->troubleText());
+        StatusReason->setToolTip(service->troubleText());
+    });
 
     m_log.subscribe(this, 200, [](const CoreLog::Batch &batch) { printLog(batch); });
 
@@ -144,8 +155,13 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     connect(ComboBox3->lineEdit(), &QLineEdit::textEdited, this, &Tfmmain::ComboBox3Change);
     connect(Edit5, &QLineEdit::textChanged, this, &Tfmmain::Edit5Change);
     connect(DBGrid1, &QTableView::clicked, this, &Tfmmain::DBGrid1CellClick);
-    ComboBox1->installEventFilter(this);
-    ComboBox3->installEventFilter(this);
+    // A right-click chooses the row too: 重发 in its menu acts on the row under the pointer.
+    connect(DBGrid1, &QTableView::pressed, this, [this](const QModelIndex &index) {
+        if (QGuiApplication::mouseButtons() & Qt::RightButton)
+            DBGrid1CellClick(index);
+    });
+    ComboBox1->setOnOpen([this] { ComboBox1Enter(); });
+    ComboBox3->setOnOpen([this] { ComboBox3Enter(); });
     Edit4->installEventFilter(this);
 }
 
@@ -194,7 +210,7 @@ void Tfmmain::buildEntryPanel()
         return e;
     };
     auto combo = [](QWidget *parent, const char *name) {
-        auto *c = new QComboBox(parent);
+        auto *c = new RefillComboBox(parent);
         c->setObjectName(QLatin1String(name));
         return c;
     };
@@ -213,7 +229,8 @@ void Tfmmain::buildEntryPanel()
     ComboBox1 = combo(Panel5, "ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox2 = combo(Panel5, "ComboBox2");
+    ComboBox2 = new QComboBox(Panel5);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->addItems({QStringLiteral("等待发送"), QStringLiteral("发送失败"), QStringLiteral("已发送"), QStringLiteral("全部")});
     ComboBox2->setCurrentText(QStringLiteral("全部"));
     DateTimePicker1 = date("DateTimePicker1");
@@ -253,7 +270,7 @@ QWidget *Tfmmain::buildRecipientPanel()
     buttons->addWidget(Button3);
     column->addLayout(buttons);
     column->addWidget(new QLabel(QStringLiteral("发送类型："), panel));
-    ComboBox3 = new QComboBox(panel);
+    ComboBox3 = new RefillComboBox(panel);
     ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
     ComboBox3->setEditable(true);
     ComboBox3->setInsertPolicy(QComboBox::NoInsert);
@@ -351,12 +368,8 @@ void Tfmmain::wireWork()
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, &Tfmmain::pushRange);
     connect(DateTimePicker2, &QDateEdit::dateChanged, this, &Tfmmain::pushRange);
 
-    // The queue view's current row is the set's: a click moves it, a refresh puts it back.
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid())
-                    ADODataSet1->setCurrentRow(current.row());
-            });
+    // The queue view's current row is the operator's choice, made by a click (DBGrid1CellClick);
+    // the grid shows it, also after a refresh, and shows no row once it is gone.
     connect(ADODataSet1, &ResultSet::currentRowChanged, this, [this](int row) {
         if (row < 0)
             DBGrid1->clearSelection();
@@ -393,6 +406,9 @@ void Tfmmain::BitBtn10Click()
     // Emptying 姓名定位 runs its change handler, which leaves the recipient list as it is.
     for (QLineEdit *box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         box->clear();
+    // The boxes no longer show a message of the queue: 修改 and 删除 have nothing to act on.
+    if (ready())
+        m_platform->monitor()->forgetChoice();
 }
 
 void Tfmmain::BitBtn8Click()
@@ -409,6 +425,7 @@ void Tfmmain::BitBtn8Click()
     if (entry.queueTyped({Edit1->text(), Edit4->text(), ComboBox1->currentText(), Edit3->text()})) {
         Edit1->clear();
         Edit4->clear();
+        m_platform->monitor()->forgetChoice();
     }
 }
 
@@ -514,13 +531,13 @@ void Tfmmain::N6Click()
 void Tfmmain::ComboBox1Enter()
 {
     if (ready())
-        refill(ComboBox1, m_platform->entry()->contactTypes());
+        ComboBox1->refill(m_platform->entry()->contactTypes());
 }
 
 void Tfmmain::ComboBox3Enter()
 {
     if (ready())
-        refill(ComboBox3, m_platform->entry()->memberTypes());
+        ComboBox3->refill(m_platform->entry()->memberTypes());
 }
 
 void Tfmmain::ComboBox3Change()
@@ -539,7 +556,7 @@ void Tfmmain::DBGrid1CellClick(const QModelIndex &index)
 {
     if (!ready())
         return;
-    if (const std::optional<QueueMonitor::Message> m = m_platform->monitor()->messageAt(index.row())) {
+    if (const std::optional<QueueMonitor::Message> m = m_platform->monitor()->choose(index.row())) {
         Edit1->setText(m->name);
         Edit4->setText(m->phone);
         Edit3->setText(m->text);
@@ -573,21 +590,19 @@ bool Tfmmain::Edit4KeyPress(QKeyEvent *event)
 
 bool Tfmmain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == ComboBox1)
-            ComboBox1Enter();
-        else if (watched == ComboBox3)
-            ComboBox3Enter();
-    } else if (event->type() == QEvent::KeyPress && watched == Edit4) {
-        if (Edit4KeyPress(static_cast<QKeyEvent *>(event)))
-            return true;
-    }
+    if (event->type() == QEvent::KeyPress && watched == Edit4 && Edit4KeyPress(static_cast<QKeyEvent *>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 QString Tfmmain::statusPanelText(int panel) const
 {
     return StatusBar1[panel]->text();
+}
+
+QString Tfmmain::serviceTroubleText() const
+{
+    return StatusReason->text();
 }
 
 void Tfmmain::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GatewayClient;
+class RefillComboBox;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -69,6 +70,7 @@ public:
     void N5Click();       // 详细信息
     void N4Click();       // 修改对象
     void N6Click();       // 重发
+    // The type boxes' lists are read afresh when the operator opens them.
     void ComboBox1Enter();
     void ComboBox3Enter();
     void ComboBox3Change();
@@ -78,6 +80,8 @@ public:
     void Timer1Timer();
 
     QString statusPanelText(int panel) const;
+    // Why the running service is not sending ("" while it sends), beside status panel 0.
+    QString serviceTroubleText() const;
     SmsPlatform &platform() { return *m_platform; }
 
     // Button bar
@@ -88,11 +92,12 @@ public:
     QFrame *Panel5;
     QLabel *Label3; // 发送内容：
     QLineEdit *Edit1, *Edit4, *Edit2, *Edit3, *Edit6;
-    QComboBox *ComboBox1, *ComboBox2;
+    RefillComboBox *ComboBox1;
+    QComboBox *ComboBox2;
     QDateEdit *DateTimePicker1, *DateTimePicker2;
     // Recipients
     QPushButton *Button2, *Button3;
-    QComboBox *ComboBox3;
+    RefillComboBox *ComboBox3;
     QLineEdit *Edit5;
     QListView *CheckListBox1;
     QAction *N1, *N5, *N4;
@@ -102,7 +107,10 @@ public:
     QTableView *DBGrid1, *DBGrid2, *DBGrid3;
     QAction *N6;
     ResultSet *ADODataSet1, *ADODataSet2, *ADODataSet3;
+    // 0 the service's state, 1 to 3 the counters; the reason the service is not sending has a
+    // label of its own between them, so a long reason never runs into the counters.
     QLabel *StatusBar1[4];
+    QLabel *StatusReason;
     QTimer *Timer1, *Timer2;
     GatewayClient *idhtp1 = nullptr; // once the start-up has made it
     // How 导出 puts the workbook on the screen.
@@ -113,7 +121,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // The boxes' own events: entering the type boxes, keys in the phone box.
+    // Keys in the phone box.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

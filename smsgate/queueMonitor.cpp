@@ -128,8 +128,7 @@ void QueueMonitor::refresh()
         QStringList texts;
         for (int i = 0; i < states.size(); ++i)
             texts << captions.at(i) + m_db.GetSqlValue(queuesql::count(m_db.dialect(), states.at(i), m_range));
-        m_counters = texts;
-        emit countersChanged(m_counters);
+        emit countersChanged(texts);
     });
     // The refresh comes back every ten seconds: its trouble is logged when it changes.
     if (error != m_lastRefreshError && !error.isEmpty())
@@ -145,9 +144,36 @@ void QueueMonitor::search(const SearchBoxes &boxes)
     });
 }
 
-qint64 QueueMonitor::currentKey() const
+qint64 QueueMonitor::chosenKey(const QString &pickFirst)
 {
-    return m_queue.currentRow() < 0 ? 0 : m_queue.key(m_queue.currentRow());
+    // The view's current row is the operator's choice: a refresh keeps it or drops it, never
+    // moves it to another message.
+    const qint64 fid = m_queue.currentRow() < 0 ? 0 : m_queue.key(m_queue.currentRow());
+    if (fid == 0)
+        m_actions.prompter().information(Caption, pickFirst);
+    return fid;
+}
+
+bool QueueMonitor::refusedInHand(qint64 fid, const QString &refusal)
+{
+    if (m_sender.rowInHand() != fid)
+        return false;
+    m_actions.prompter().information(Caption, refusal);
+    return true;
+}
+
+std::optional<QueueMonitor::Message> QueueMonitor::choose(int row)
+{
+    if (row < 0 || row >= m_queue.rowCount())
+        return std::nullopt;
+    m_queue.setCurrentRow(row);
+    return Message{m_queue.text(row, QStringLiteral("fname")), m_queue.text(row, QStringLiteral("fphone")),
+                   m_queue.text(row, QStringLiteral("fmess"))};
+}
+
+void QueueMonitor::forgetChoice()
+{
+    m_queue.setCurrentRow(-1);
 }
 
 void QueueMonitor::refuse(qint64 fid, const QString &sentRefusal)
@@ -166,15 +192,10 @@ void QueueMonitor::refuse(qint64 fid, const QString &sentRefusal)
 
 void QueueMonitor::deleteCurrent()
 {
-    const qint64 fid = currentKey();
-    if (fid == 0)
+    const qint64 fid = chosenKey(QStringLiteral("请先在列表中点选要删除的信息"));
+    if (fid == 0 || refusedInHand(fid, QStringLiteral("此信息正在发送 不能删除。")))
         return;
     const QString refusal = QStringLiteral("此信息已发送 不能删除。");
-    if (m_sender.rowInHand() == fid) {
-        m_actions.prompter().ask({Caption, refusal, Prompter::Icon::Information, Prompter::Buttons::Ok,
-                                  QStringLiteral("这条信息正在发给短信网关")});
-        return;
-    }
     int deleted = 0;
     // The guard is in the statement: the view may show a message as waiting that the service
     // has sent since; the record of a sent message is never lost.
@@ -192,15 +213,10 @@ void QueueMonitor::deleteCurrent()
 
 void QueueMonitor::changeCurrent(const QString &name, const QString &phone, const QString &text)
 {
-    const qint64 fid = currentKey();
-    if (fid == 0)
+    const qint64 fid = chosenKey(QStringLiteral("请先在列表中点选要修改的信息"));
+    if (fid == 0 || refusedInHand(fid, QStringLiteral("此信息正在发送 不能修改。")))
         return;
     const QString refusal = QStringLiteral("此信息已发送 不能修改。");
-    if (m_sender.rowInHand() == fid) {
-        m_actions.prompter().ask({Caption, refusal, Prompter::Icon::Information, Prompter::Buttons::Ok,
-                                  QStringLiteral("这条信息正在发给短信网关")});
-        return;
-    }
     int changed = 0;
     bool sameAsBefore = false;
     if (!m_actions.run(QStringLiteral("信息修改失败"), [&] {
@@ -224,8 +240,9 @@ void QueueMonitor::changeCurrent(const QString &name, const QString &phone, cons
 
 void QueueMonitor::resendCurrent()
 {
-    const qint64 fid = currentKey();
-    if (fid == 0)
+    const qint64 fid = chosenKey(QStringLiteral("请先在列表中点选要重发的信息"));
+    // Its outcome is about to be written with the count it was sent with.
+    if (fid == 0 || refusedInHand(fid, QStringLiteral("此信息正在发送 不能重发。")))
         return;
     if (!m_actions.run(QStringLiteral("重发失败"), [&] {
             m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = ? where fid = ?"),
@@ -233,12 +250,4 @@ void QueueMonitor::resendCurrent()
         }))
         return;
     refresh();
-}
-
-std::optional<QueueMonitor::Message> QueueMonitor::messageAt(int row) const
-{
-    if (row < 0 || row >= m_queue.rowCount())
-        return std::nullopt;
-    return Message{m_queue.text(row, QStringLiteral("fname")), m_queue.text(row, QStringLiteral("fphone")),
-                   m_queue.text(row, QStringLiteral("fmess"))};
 }

@@ -60,11 +60,13 @@ public:
     void Timer1Timer();
     // 查找: the search view opened anew.
     void search(const SearchBoxes &boxes);
-    // 删除 and 修改 of the current row of the queue view; refused for a sent message, also for
+    // 删除 and 修改 of the chosen row of the queue view; refused for a sent message, also for
     // one that was sent after the view was loaded, and for the one the service is sending.
+    // Without a chosen row the operator is told to pick one first.
     void deleteCurrent();
     void changeCurrent(const QString &name, const QString &phone, const QString &text);
-    // 重发: the current row waits to be sent again, in any state, then the view is refreshed.
+    // 重发: the chosen row waits to be sent again, in any state but the one the service is
+    // sending, then the view is refreshed.
     void resendCurrent();
 
     struct Message
@@ -73,19 +75,23 @@ public:
         QString phone;
         QString text;
     };
-    // The row a click on the queue view copies into the entry boxes.
-    std::optional<Message> messageAt(int row) const;
-
-    // The texts of status panels 1, 2 and 3 after the last refresh.
-    const QStringList &counterTexts() const { return m_counters; }
+    // The operator clicks a row of the queue view: it becomes the chosen row, the one 删除, 修改
+    // and 重发 act on, and its texts go into the entry boxes. A refresh keeps the choice while the
+    // message is listed; once it is gone, no row is chosen.
+    std::optional<Message> choose(int row);
+    // The entry boxes no longer show the chosen row's texts (复位, a new message queued).
+    void forgetChoice();
 
 signals:
     void countersChanged(const QStringList &texts);
 
 private:
     void refresh();
-    // The key of the queue view's current row; 0 when the view has none.
-    qint64 currentKey() const;
+    // The key of the chosen row; 0 when none is chosen (the operator has been told to pick
+    // one, `pickFirst`).
+    qint64 chosenKey(const QString &pickFirst);
+    // True (and the operator told) when the send service holds the row: it is with the gateway.
+    bool refusedInHand(qint64 fid, const QString &refusal);
     // After a guarded 删除 or 修改 changed nothing: why, told to the operator.
     void refuse(qint64 fid, const QString &sentRefusal);
 
@@ -96,6 +102,5 @@ private:
     ResultSet &m_queue;
     ResultSet &m_search;
     QueueRange m_range;
-    QStringList m_counters;
     QString m_lastRefreshError;
 };

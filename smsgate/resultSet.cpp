@@ -15,7 +15,7 @@ void ResultSet::open(const QStringList &fields, QList<QVariantList> rows)
     m_fields = fields;
     m_rows = std::move(rows);
     m_open = true;
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = -1;
     if (was != 0) {
         for (int row = 0; row < m_rows.size(); ++row) {
             if (key(row) == was) {
@@ -27,6 +27,15 @@ void ResultSet::open(const QStringList &fields, QList<QVariantList> rows)
     endResetModel();
     // The grid lost its selection with the reset: it is told where the set stands.
     emit currentRowChanged(m_current);
+}
+
+void ResultSet::declareFields(const QStringList &fields)
+{
+    if (m_open)
+        return;
+    beginResetModel();
+    m_fields = fields;
+    endResetModel();
 }
 
 void ResultSet::close()

@@ -11,7 +11,7 @@
 // on. The grid tells the set where the operator clicked and follows the set when it moves.
 //
 // Opened again, the set goes back to the row with the same key (fid) it was on; when that row
-// is gone, to the first row.
+// is gone, it is on no row: it never moves the operator onto a message they did not choose.
 class ResultSet : public QAbstractTableModel
 {
     Q_OBJECT
@@ -19,6 +19,9 @@ public:
     explicit ResultSet(QObject *parent = nullptr);
 
     void open(const QStringList &fields, QList<QVariantList> rows);
+    // The columns the set will have, before it is first opened, so a grid can lay them out
+    // whatever happens to the first opening.
+    void declareFields(const QStringList &fields);
     void close();
     bool isOpen() const { return m_open; }
 

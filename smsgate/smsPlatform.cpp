@@ -19,9 +19,10 @@
 namespace {
 
 // A view opened on a select that finds nothing: it has its columns and no rows.
-void openEmpty(ClubDb &db, ResultSet &view, const QStringList &fields, const QString &table)
+void openEmpty(ClubDb &db, ResultSet &view, const QString &table)
 {
-    view.open(fields, db.rows(QStringLiteral("select %1 from %2 where 1=0").arg(fields.join(QStringLiteral(", ")), table)));
+    view.open(view.fields(),
+              db.rows(QStringLiteral("select %1 from %2 where 1=0").arg(view.fields().join(QStringLiteral(", ")), table)));
 }
 
 } // namespace
@@ -32,6 +33,10 @@ SmsPlatform::SmsPlatform(const SmsGateEnvironment &env, CoreLog &log, QObject *p
     ADODataSet1.setObjectName(QStringLiteral("ADODataSet1"));
     ADODataSet2.setObjectName(QStringLiteral("ADODataSet2"));
     ADODataSet3.setObjectName(QStringLiteral("ADODataSet3"));
+    // The grids are laid out on these columns even when the start-up fails before the views open.
+    ADODataSet1.declareFields(queuesql::viewFields());
+    ADODataSet2.declareFields({QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")});
+    ADODataSet3.declareFields(queuesql::viewFields());
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(10000);
     Timer1.start();
@@ -103,12 +108,9 @@ int SmsPlatform::FormCreate()
 
 void SmsPlatform::openViews()
 {
-    const QStringList messages = queuesql::viewFields();
-    openEmpty(*m_db, ADODataSet1, messages, QStringLiteral("sms_mess"));
-    openEmpty(*m_db, ADODataSet2,
-              {QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
-              QStringLiteral("sms_getmess"));
-    openEmpty(*m_db, ADODataSet3, messages, QStringLiteral("sms_mess"));
+    openEmpty(*m_db, ADODataSet1, QStringLiteral("sms_mess"));
+    openEmpty(*m_db, ADODataSet2, QStringLiteral("sms_getmess"));
+    openEmpty(*m_db, ADODataSet3, QStringLiteral("sms_mess"));
 }
 
 QDate SmsPlatform::today() const

@@ -1,3 +1,4 @@
+#include "fillComboBox.h"
 #include "frmmain.h"
 #include "queueMonitor.h"
 #include "resultSet.h"
@@ -110,7 +111,8 @@ private slots:
     void refused_data();
     void refused();
     void deleteChangeAndResend();
-    void lostRowFallsBackToFirst();
+    void choiceAcrossRefresh_data();
+    void choiceAcrossRefresh();
     void exportShowsTheTabsGrid();
 };
 
@@ -200,7 +202,7 @@ void TestSmsGateMonitor::search()
 
 void TestSmsGateMonitor::refused_data()
 {
-    QTest::addColumn<QString>("button"); // 删除 or 修改
+    QTest::addColumn<QString>("button"); // 删除, 修改 or 重发
     QTest::addColumn<QString>("when");
     for (const QString &button : {QStringLiteral("删除"), QStringLiteral("修改")}) {
         const QByteArray b = button.toUtf8();
@@ -208,10 +210,12 @@ void TestSmsGateMonitor::refused_data()
         QTest::newRow(QByteArray(b + ", sent after the view was loaded").constData()) << button << QStringLiteral("sent since");
         QTest::newRow(QByteArray(b + ", with the gateway now").constData()) << button << QStringLiteral("in flight");
     }
+    QTest::newRow("重发, with the gateway now") << QStringLiteral("重发") << QStringLiteral("in flight");
 }
 
 // A sent message is never deleted or changed: not when the view shows it sent, not when the
-// service sent it after the view was loaded, not while it is with the gateway.
+// service sent it after the view was loaded, not while it is with the gateway; nor is the
+// message the gateway has queued again under it.
 void TestSmsGateMonitor::refused()
 {
     QFETCH(QString, button);
@@ -235,10 +239,17 @@ void TestSmsGateMonitor::refused()
     }
     const QStringList before = m.row(text);
     m.w.Edit1->setText(QStringLiteral("改过"));
-    (button == QLatin1String("删除") ? m.w.BitBtn3 : m.w.BitBtn4)->click();
+    if (button == QStringLiteral("重发"))
+        m.w.N6->trigger();
+    else
+        (button == QStringLiteral("删除") ? m.w.BitBtn3 : m.w.BitBtn4)->click();
 
-    QCOMPARE(m.ws.shownTexts(), QStringList{button == QLatin1String("删除") ? QStringLiteral("此信息已发送 不能删除。")
-                                                                            : QStringLiteral("此信息已发送 不能修改。")});
+    const QString verb = button == QStringLiteral("删除") ? QStringLiteral("删除")
+                         : button == QStringLiteral("修改") ? QStringLiteral("修改")
+                                                            : QStringLiteral("重发");
+    const QString refusal = when == QLatin1String("in flight") ? QStringLiteral("此信息正在发送 不能%1。").arg(verb)
+                                                              : QStringLiteral("此信息已发送 不能%1。").arg(verb);
+    QCOMPARE(m.ws.shownTexts(), QStringList{refusal});
     QCOMPARE(m.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
     QCOMPARE(m.ws.prompter.shown.first().icon, Prompter::Icon::Information);
     QCOMPARE(m.row(text), before);
@@ -294,18 +305,56 @@ void TestSmsGateMonitor::deleteChangeAndResend()
     QCOMPARE(m.w.ComboBox2->currentText(), Pending);
 }
 
-// The operator's row deleted elsewhere: the refresh goes to the first row and still counts.
-void TestSmsGateMonitor::lostRowFallsBackToFirst()
+void TestSmsGateMonitor::choiceAcrossRefresh_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("chosen"); // the message chosen afterwards; none when empty
+    QTest::newRow("a message queued before it") << QStringLiteral("queued before") << QStringLiteral("f");
+    QTest::newRow("deleted elsewhere") << QStringLiteral("deleted elsewhere") << QString();
+    QTest::newRow("删除") << QStringLiteral("删除") << QString();
+}
+
+// A refresh keeps the operator on their message, wherever it now stands, and on no message once
+// it is gone: 删除, 修改 and 重发 then ask for a row to be picked and touch nothing, though the
+// boxes still hold the gone message's texts.
+void TestSmsGateMonitor::choiceAcrossRefresh()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, chosen);
     Monitor m;
     m.w.Timer1Timer();
-    m.click(QStringLiteral("f"));
-    m.ws.db().ExecSql(QStringLiteral("delete from sms_mess where fmess = ?"), {QStringLiteral("f")});
-    m.w.Timer1Timer();
-    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "c"}));
-    QCOMPARE(m.w.ADODataSet1->currentRow(), 0);
-    QCOMPARE(m.w.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(m.counters().first(), QStringLiteral("等待发送信息为：1"));
+    if (how == QLatin1String("queued before")) {
+        m.click(QStringLiteral("f"));
+        m.add(QStringLiteral("g"), {QDate(2026, 12, 12), QTime(8, 0, 0)}, Pending, QStringLiteral("赵六"),
+              QStringLiteral("13800000006"), QStringLiteral("411623"));
+        m.w.Timer1Timer();
+    } else if (how == QLatin1String("deleted elsewhere")) {
+        m.click(QStringLiteral("f"));
+        m.ws.db().ExecSql(QStringLiteral("delete from sms_mess where fmess = ?"), {QStringLiteral("f")});
+        m.w.Timer1Timer();
+        QCOMPARE(m.counters().first(), QStringLiteral("等待发送信息为：1"));
+    } else {
+        m.click(QStringLiteral("c"));
+        m.w.BitBtn3->click();
+        QVERIFY(m.row(QStringLiteral("c")).isEmpty());
+    }
+
+    const int current = m.w.ADODataSet1->currentRow();
+    if (!chosen.isEmpty()) {
+        QCOMPARE(m.w.ADODataSet1->text(current, QStringLiteral("fmess")), chosen);
+        QCOMPARE(m.w.DBGrid1->selectionModel()->selectedRows().value(0).row(), current);
+        return;
+    }
+    QCOMPARE(current, -1);
+    QVERIFY(!m.w.DBGrid1->selectionModel()->hasSelection());
+    const QList<QStringList> before = m.ws.rows(QStringLiteral("select fname, fphone, fmess, fstate, fcount from sms_mess order by fid"));
+    m.ws.prompter.shown.clear();
+    m.w.BitBtn3->click();
+    m.w.BitBtn4->click();
+    m.w.N6->trigger();
+    QCOMPARE(m.ws.shownTexts(), (QStringList{"请先在列表中点选要删除的信息", "请先在列表中点选要修改的信息",
+                                             "请先在列表中点选要重发的信息"}));
+    QCOMPARE(m.ws.rows(QStringLiteral("select fname, fphone, fmess, fstate, fcount from sms_mess order by fid")), before);
 }
 
 // 导出 takes the grid of the tab that shows: its captions and rows in a sheet named after it.

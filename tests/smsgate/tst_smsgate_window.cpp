@@ -101,6 +101,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void startUp();
     void autoSendWithoutSignature();
+    void gridsLaidOutWhenAStartStepFails();
     void secondCopyEnds();
     void noDatabase_data();
     void noDatabase();
@@ -164,6 +165,25 @@ void TestSmsGateWindow::autoSendWithoutSignature()
     QVERIFY(!w.Timer2->isActive());
     // The rest of the start-up still ran.
     QVERIFY(!w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet2)));
+}
+
+// A start-up step that fails leaves the views unopened; their grids still show their columns
+// under the Chinese captions, and the search fills the laid-out grid.
+void TestSmsGateWindow::gridsLaidOutWhenAStartStepFails()
+{
+    Workstation ws;
+    ws.t.db().ExecSql(QStringLiteral("drop table sms_getmess"));
+    Tfmmain w(ws.env());
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    QCOMPARE(ws.prompter.errors.size(), 1);
+    const QStringList search{"对象姓名", "电话号码", "对象类型", "发送内容", "发送时间", "发送状态"};
+    QCOMPARE(visibleCaptions(w.DBGrid1), (QStringList{"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"}));
+    QCOMPARE(visibleCaptions(w.DBGrid3), search);
+    ws.queue();
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    w.BitBtn1->click();
+    QCOMPARE(w.ADODataSet3->rowCount(), 1);
+    QCOMPARE(visibleCaptions(w.DBGrid3), search);
 }
 
 void TestSmsGateWindow::secondCopyEnds()
@@ -258,13 +278,14 @@ void TestSmsGateWindow::gatewayNotSet()
     QCOMPARE(ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
     QCOMPARE(ws.prompter.shown.first().text, cannotSend);
     QCOMPARE(ws.prompter.shown.first().icon, Prompter::Icon::Warning);
-    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动：") + cannotSend);
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+    QCOMPARE(w.serviceTroubleText(), cannotSend);
     QVERIFY(w.Timer2->isActive());
 
     QSignalSpy ticks(w.platform().sendService(), &SendService::tickFinished);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 10000);
     QCOMPARE(ws.prompter.shown.size(), 1);
-    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动：") + cannotSend);
+    QCOMPARE(w.serviceTroubleText(), cannotSend);
     QCOMPARE(ws.row(fid), (QStringList{QStringLiteral("等待发送"), QStringLiteral("0")}));
     QVERIFY(ws.gateway.requests.isEmpty());
 
@@ -276,6 +297,7 @@ void TestSmsGateWindow::gatewayNotSet()
 
     w.BitBtn7->click();
     QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已经停止"));
+    QCOMPARE(w.serviceTroubleText(), QString());
 }
 
 void TestSmsGateWindow::gatewayTrouble_data()
@@ -292,8 +314,8 @@ void TestSmsGateWindow::gatewayTrouble_data()
                                        << QStringLiteral("服务已启动：短信网关没有接受信息（回答：-9,账户余额不足）");
 }
 
-// A running service whose gateway refuses or does not answer says so in its panel, without a
-// box, until the gateway takes a message again.
+// A running service whose gateway refuses or does not answer says so beside its panel, without
+// a box, until the gateway takes a message again; the counters keep their own panels.
 void TestSmsGateWindow::gatewayTrouble()
 {
     QFETCH(QString, gateway);
@@ -318,7 +340,11 @@ void TestSmsGateWindow::gatewayTrouble()
     QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
 
     const QString expected = status.contains(QLatin1String("%1")) ? status.arg(ws.gateway.port()) : status;
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusPanelText(0), expected, 10000);
+    const QString state = QStringLiteral("服务已启动");
+    QTRY_COMPARE_WITH_TIMEOUT(w.serviceTroubleText(), expected.mid(state.size() + 1), 10000);
+    QCOMPARE(w.statusPanelText(0), state);
+    w.Timer1Timer();
+    QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送信息为：1"));
     QVERIFY(ws.prompter.shown.isEmpty());
     QVERIFY(ws.prompter.errors.isEmpty());
     QCOMPARE(ws.row(fid).value(0), QStringLiteral("等待发送"));
@@ -327,6 +353,7 @@ void TestSmsGateWindow::gatewayTrouble()
         ws.gateway.defaultReply = GatewayRecorder::answer("1,ok");
         QTRY_COMPARE_WITH_TIMEOUT(ws.row(fid).value(0), QStringLiteral("已发送"), 10000);
         QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+        QCOMPARE(w.serviceTroubleText(), QString());
     }
 }
 
