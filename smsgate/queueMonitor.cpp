@@ -130,7 +130,10 @@ void QueueMonitor::refresh()
             texts << captions.at(i) + m_db.GetSqlValue(queuesql::count(m_db.dialect(), states.at(i), m_range));
         emit countersChanged(texts);
     });
-    // The refresh comes back every ten seconds: its trouble is logged when it changes.
+    // The refresh comes back every ten seconds: its trouble is logged when it changes, and not
+    // at all while the database is out of reach (the database tells that itself, once).
+    if (m_db.isLost())
+        error.clear();
     if (error != m_lastRefreshError && !error.isEmpty())
         m_actions.log().append(QStringLiteral("信息列表刷新出错，稍后再试 (%1)").arg(error));
     m_lastRefreshError = error;

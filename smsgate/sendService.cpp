@@ -283,6 +283,10 @@ void SendService::setTrouble(const QString &forOperator, const QString &detail)
 void SendService::tickFailed(const std::exception &e)
 {
     m_tickHadError = true;
+    // A database out of reach is told by the database once when lost and once when back; every
+    // tick in between fails with one of its texts, which would fill the console.
+    if (m_db.isLost())
+        return;
     const QString text = QString::fromUtf8(e.what());
     if (text == m_lastTickError)
         return;

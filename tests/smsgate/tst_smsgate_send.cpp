@@ -438,9 +438,16 @@ void TestSmsGateSend::serverRestartIsSurvived()
     queue(QStringLiteral("before"));
     QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 1, 20000);
 
+    const qsizetype before = log.lines.size();
     server.stop();
     QTRY_VERIFY2_WITH_TIMEOUT(lines(log, QStringLiteral("数据库连接中断")) == 1, qPrintable(log.lines.join(QLatin1Char('\n'))),
                               20000);
+    // While the server stays down the send ticks and a refresh go on failing; the console has
+    // heard of it once and hears nothing more until it is back.
+    platform.Timer1.setInterval(1000);
+    QSignalSpy ticks(platform.sendService(), &SendService::tickFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 6, 30000);
+    QCOMPARE(log.lines.mid(before).size(), 1);
     QVERIFY2(server.start(&why), qPrintable(why));
     queue(QStringLiteral("after"));
     QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 2, 30000);
