@@ -262,6 +262,8 @@ QWidget *Tfmmain::buildRecipientPanel()
 {
     auto *panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
+    // Wide enough for a name and a mobile number; the rest goes to the message texts.
+    panel->setMaximumWidth(220);
     auto *column = new QVBoxLayout(panel);
     auto *buttons = new QHBoxLayout;
     Button2 = button(panel, "Button2", QStringLiteral("全选"));

@@ -184,6 +184,13 @@ void TestSmsGateWindow::gridsLaidOutWhenAStartStepFails()
     w.BitBtn1->click();
     QCOMPARE(w.ADODataSet3->rowCount(), 1);
     QCOMPARE(visibleCaptions(w.DBGrid3), search);
+
+    // On a screen 1024 pixels wide the message text keeps the room the other columns leave.
+    w.resize(1024, 768);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int text = w.ADODataSet3->fieldIndex(QStringLiteral("fmess"));
+    QTRY_VERIFY2(w.DBGrid3->columnWidth(text) >= 250, qPrintable(QString::number(w.DBGrid3->columnWidth(text))));
 }
 
 void TestSmsGateWindow::secondCopyEnds()
