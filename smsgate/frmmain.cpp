@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -156,10 +155,7 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     connect(Edit5, &QLineEdit::textChanged, this, &Tfmmain::Edit5Change);
     connect(DBGrid1, &QTableView::clicked, this, &Tfmmain::DBGrid1CellClick);
     // A right-click chooses the row too: 重发 in its menu acts on the row under the pointer.
-    connect(DBGrid1, &QTableView::pressed, this, [this](const QModelIndex &index) {
-        if (QGuiApplication::mouseButtons() & Qt::RightButton)
-            DBGrid1CellClick(index);
-    });
+    DBGrid1->viewport()->installEventFilter(this);
     ComboBox1->setOnOpen([this] { ComboBox1Enter(); });
     ComboBox3->setOnOpen([this] { ComboBox3Enter(); });
     Edit4->installEventFilter(this);
@@ -594,6 +590,12 @@ bool Tfmmain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched == Edit4 && Edit4KeyPress(static_cast<QKeyEvent *>(event)))
         return true;
+    if (event->type() == QEvent::MouseButtonPress && watched == DBGrid1->viewport()) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = DBGrid1->indexAt(press->position().toPoint());
+        if (press->button() == Qt::RightButton && index.isValid())
+            DBGrid1CellClick(index);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

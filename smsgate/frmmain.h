@@ -121,7 +121,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Keys in the phone box.
+    // Keys in the phone box; a right-click on the queue grid.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -287,9 +287,13 @@ void TestSmsGateMonitor::deleteChangeAndResend()
     QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "f"}));
     QCOMPARE(m.counters(), (QStringList{"等待发送信息为：2", "已发送信息为：1", "发送失败信息为：0"}));
 
-    // 重发 of a sent message: waiting again with its count at 0, shown at once
+    // 重发 of a sent message, right-clicked: waiting again with its count at 0, shown at once
     m.ws.db().ExecSql(QStringLiteral("update sms_mess set fcount = 3 where fid = ?"), {m.fidOf(QStringLiteral("b"))});
-    m.click(QStringLiteral("b"));
+    m.click(QStringLiteral("a"));
+    const QModelIndex b = m.w.ADODataSet1->index(1, m.w.ADODataSet1->fieldIndex(QStringLiteral("fname")));
+    QTest::mousePress(m.w.DBGrid1->viewport(), Qt::RightButton, {}, m.w.DBGrid1->visualRect(b).center());
+    QTest::mouseRelease(m.w.DBGrid1->viewport(), Qt::RightButton, {}, m.w.DBGrid1->visualRect(b).center());
+    QCOMPARE(m.w.Edit3->text(), QStringLiteral("b"));
     m.w.N6->trigger();
     QCOMPARE(m.row(QStringLiteral("b")), (QStringList{"李四", "13800000002", "b", Pending, "0"}));
     QCOMPARE(m.counters(), (QStringList{"等待发送信息为：3", "已发送信息为：0", "发送失败信息为：0"}));
