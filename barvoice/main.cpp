@@ -1,13 +1,20 @@
-#include "chineseTranslation.h"
 #include "frmmain.h"
 #include "messageBoxPrompter.h"
+#include "programStart.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    const ProgramUsage usage{
+        QStringLiteral("barvoice"), QStringLiteral("水吧台语音"),
+        QStringLiteral("列出各房间的吧台请求（点单、呼叫服务等），逐条语音播报，服务员双击确认。"
+                       "connect.ini 的 flc（楼层）和 fsb（吧台）限定本机处理的请求。"),
+        {QStringLiteral("CLUB_VOICE=log  不发声，把播报的文字逐行打印到标准输出（演示和测试用）")}};
+    if (const auto status = programstart::answerCommandLine(argc, argv, usage))
+        return *status;
     QApplication app(argc, argv);
-    installChineseTranslation(app);
+    programstart::dressInChinese(app, usage);
     QApplication::setQuitOnLastWindowClosed(false);
     MessageBoxPrompter prompter;
     Tfmmain fmmain(prompter, IniFile::besideExecutable(), voiceFromEnvironment());

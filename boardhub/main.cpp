@@ -1,6 +1,6 @@
-#include "chineseTranslation.h"
 #include "clock.h"
 #include "iniFile.h"
+#include "programStart.h"
 #include "tfmmain.h"
 
 #include <QApplication>
@@ -17,9 +17,16 @@ quint16 portFromEnvironment(const char *name, quint16 fallback)
 
 int main(int argc, char *argv[])
 {
+    const ProgramUsage usage{
+        QStringLiteral("boardhub"), QStringLiteral("房态版数据采集"),
+        QStringLiteral("接收房间牌的请求（开房、上钟、点单、呼叫、结账……），写入俱乐部数据库并回复房间牌；"
+                       "定时催钟、控制门灯、安排技师上下班和轮牌。"),
+        {QStringLiteral("BOARDHUB_LISTEN_PORT  接收房间牌数据的 UDP 端口（默认 8080）"),
+         QStringLiteral("BOARDHUB_BOARD_PORT   房间牌接收回复的 UDP 端口（默认 180）")}};
+    if (const auto status = programstart::answerCommandLine(argc, argv, usage))
+        return *status;
     QApplication app(argc, argv);
-    installChineseTranslation(app);
-    QApplication::setApplicationName(QStringLiteral("boardhub"));
+    programstart::dressInChinese(app, usage);
     QApplication::setQuitOnLastWindowClosed(false);
     SystemClock clock;
     Collector::Ports ports;

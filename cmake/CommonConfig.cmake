@@ -14,6 +14,8 @@ function(club_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE club_common Qt6::Test ${T_LIBS})
   if(T_ENGINES)
+    # the MariaDB variant ends as skipped (77) at start when its server does not answer
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sharedServerCheck.cpp)
     foreach(engine IN LISTS T_ENGINES)
       add_test(NAME ${name}_${engine} COMMAND ${name})
       set_tests_properties(${name}_${engine} PROPERTIES

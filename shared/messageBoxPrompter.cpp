@@ -3,10 +3,19 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+// The cores caption their own boxes with the program's name; the staff know the program by its
+// Chinese title (the application's display name), so that is what the box shows.
+QString shownCaption(const QString &caption)
+{
+    return caption == QCoreApplication::applicationName() ? QGuiApplication::applicationDisplayName() : caption;
+}
+} // namespace
+
 Prompter::Answer MessageBoxPrompter::ask(const Message &message)
 {
     QMessageBox box(m_parent);
-    box.setWindowTitle(message.caption);
+    box.setWindowTitle(shownCaption(message.caption));
     box.setText(message.text);
     if (!message.detail.isEmpty())
         box.setInformativeText(message.detail);
@@ -38,7 +47,7 @@ void MessageBoxPrompter::showError(const QString &text, const std::function<void
         return;
     }
     m_errorOpen = true;
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
     box.exec();
     m_errorOpen = false;
 }

@@ -25,7 +25,7 @@ void TestBarRestart::listsComeBackAfterARestart()
     PrivateMariaDb server;
     QString why;
     if (!server.start(&why))
-        QSKIP(qPrintable(why));
+        QFAIL(qPrintable(why));
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     auto request = [&](const QString &text) {
         auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));

@@ -90,7 +90,7 @@ void TestRoadFaults::serverRestartIsSurvived()
     PrivateMariaDb server;
     QString why;
     if (!server.start(&why))
-        QSKIP(qPrintable(why));
+        QFAIL(qPrintable(why));
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     server.createClub(QStringLiteral("club"), true, clock);
     QTemporaryDir dir;

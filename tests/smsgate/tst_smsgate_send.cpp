@@ -397,7 +397,7 @@ void TestSmsGateSend::serverRestartIsSurvived()
     PrivateMariaDb server;
     QString why;
     if (!server.start(&why))
-        QSKIP(qPrintable(why));
+        QFAIL(qPrintable(why));
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     server.createClub(QStringLiteral("club"), false, clock);
     // A message as another workstation queues it, on a connection of its own.

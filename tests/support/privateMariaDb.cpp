@@ -2,20 +2,39 @@
 
 #include "clubDb.h"
 #include "clubSchema.h"
+#include "engineGate.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QThread>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
+bool serverInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty();
+}
+
+// A test that starts a server of its own cannot run where MariaDB is not installed: its
+// MariaDB variant ends as skipped before any case runs. Where it is installed, a server that
+// does not start is the test's failure. (This object file is linked into a test exactly when
+// the test uses PrivateMariaDb, so the check comes with the class.)
+void checkServerInstalled()
+{
+    if (enginegate::mariaDbVariant() && !serverInstalled())
+        enginegate::endUnrunnable(QStringLiteral("mariadb-install-db or mariadbd is not installed"));
+}
+
 QString currentUser()
 {
     const passwd *pw = getpwuid(geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
 }
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(checkServerInstalled)
 
 PrivateMariaDb::PrivateMariaDb() = default;
 
@@ -27,11 +46,11 @@ PrivateMariaDb::~PrivateMariaDb()
 bool PrivateMariaDb::start(QString *why)
 {
     if (!m_installed) {
-        const QString install = QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db"));
-        if (install.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty()) {
+        if (!serverInstalled()) {
             *why = QStringLiteral("mariadb-install-db or mariadbd is not installed");
             return false;
         }
+        const QString install = QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db"));
         QProcess p;
         p.start(install, {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
                           QStringLiteral("--user=") + currentUser(),
@@ -68,9 +87,9 @@ bool PrivateMariaDb::launch(QString *why)
                                                      QStringLiteral("-uroot"), QStringLiteral("ping")});
         if (ping.waitForFinished(5000) && ping.exitCode() == 0)
             return true;
-        if (m_server.state() != QProcess::Running)
+        // waiting on the process (not sleeping) notices a server that has already ended
+        if (m_server.state() != QProcess::Running || m_server.waitForFinished(100))
             break;
-        QThread::msleep(100);
     }
     *why = QStringLiteral("mariadbd did not answer");
     return false;
