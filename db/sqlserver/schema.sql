@@ -147,7 +147,8 @@ create table zy_cmdata (
   fstate    varchar(50) COLLATE Chinese_PRC_CI_AS NULL
 );
 GO
--- varchar(max) cannot be a key: the datagram rides along in the index instead
+-- varchar(max) cannot be a key: the datagram rides along in the index instead (the index keeps
+-- the name it has on the other engines)
 create index ix_zy_cmdata_fip_fjscode on zy_cmdata (fip, fdatetime) include (fjscode, fstate);
 GO
 
