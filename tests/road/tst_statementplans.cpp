@@ -115,11 +115,6 @@ QStringList fullScans(ClubDb &db, const Recorded &s, const QHash<QString, QStrin
     return found;
 }
 
-QString minutesLater(const QDateTime &from, int minutes)
-{
-    return from.addSecs(minutes * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace
 
 class TestStatementPlans : public QObject
@@ -131,6 +126,9 @@ private:
     void play(HubFixture &f, const QByteArray &datagram, const QString &expected)
     {
         const QString answer = shown(f.request(datagram));
+        // not refused with the code's error reply, nor left unanswered
+        QVERIFY2(!answer.contains(QStringLiteral("号错误")) && answer != QLatin1String("(none)") && answer != QLatin1String("(not handled)"),
+                 qPrintable(QString::fromLatin1(datagram) + QStringLiteral(" -> ") + answer));
         QVERIFY2(answer.contains(expected), qPrintable(QString::fromLatin1(datagram) + QStringLiteral(" -> ") + answer));
         m_codes.insert(datagram.split('#').value(2));
     }
@@ -179,7 +177,8 @@ private:
             play(f, QByteArray("601#3#07#") + kind + "###", QStringLiteral(""));
         play(f, "601#3#21#0#1000000801#11#", QStringLiteral(""));
         play(f, "601#3#09#0#1000000801#13800138001#", QStringLiteral("验证码已发送"));
-        f.setTime(QDateTime::fromString(minutesLater(evening, 200), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // past the ends of the clocks: the reminders are due, the shifts over
+        f.setTime(evening.addSecs(200 * 60));
         f.hub->Timer2Timer();
         f.hub->Timer1Timer();
         play(f, "601#3#01#0#1000000012#", QStringLiteral("下钟成功"));
