@@ -115,6 +115,8 @@ bool isDailyStatement(const QString &sql)
 }
 // How long a statement waits for another program's write to the embedded file.
 constexpr int BusyTimeoutMs = 15000;
+// How often the embedded file's statistics are brought up to date while a program runs.
+constexpr qint64 StatisticsEveryMs = 6 * 3600 * 1000;
 // How long a lost database is left alone after a failed reopen.
 constexpr qint64 ReopenPauseMs = 3000;
 
@@ -302,6 +304,10 @@ void ClubDb::connectNow()
         ExecSql(QStringLiteral("pragma journal_mode=wal"));
         // A board that was told "done" must find its rows after a power cut.
         ExecSql(QStringLiteral("pragma synchronous=full"));
+        // The planner's statistics, kept current as the club's history grows: read a few hundred
+        // rows of each index instead of all of it, then gather what is missing or stale.
+        ExecSql(QStringLiteral("pragma analysis_limit=400"));
+        keepStatistics();
         const FileIdentity id = fileIdentity(spec.file);
         m_fileDev = id.dev;
         m_fileIno = id.ino;
@@ -356,6 +362,8 @@ void ClubDb::raise(const QSqlError &error)
 
 QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 {
+    if (m_observer)
+        m_observer(sql, binds);
     const bool reusable = isDailyStatement(sql);
     QSqlQuery *q = nullptr;
     bool prepared = false;
@@ -405,6 +413,8 @@ QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 
 MariaStatements::Result ClubDb::runOnLink(const QString &sql, const QVariantList &binds)
 {
+    if (m_observer)
+        m_observer(sql, binds);
     QVariantList values;
     values.reserve(binds.size());
     for (const QVariant &v : binds)
@@ -690,6 +700,24 @@ void ClubDb::runUnit(const std::function<void()> &work)
         m_lostReported = false;
         if (m_report)
             m_report(QStringLiteral("数据库连接已恢复"));
+    }
+    if (QDateTime::currentMSecsSinceEpoch() >= m_nextStatisticsMs)
+        keepStatistics();
+}
+
+void ClubDb::keepStatistics()
+{
+    if (engine() != Engine::SQLite)
+        return;
+    m_nextStatisticsMs = QDateTime::currentMSecsSinceEpoch() + StatisticsEveryMs;
+    // Statistics only help the planner: another program's write to the file is not waited for,
+    // and a failure here is no failure of the program's work.
+    const QuickWait quick(*this, 0);
+    try {
+        // 0x10002: every table, also one this connection has not read yet (older SQLite takes the
+        // tables the connection has used)
+        ExecSql(QStringLiteral("pragma optimize=0x10002"));
+    } catch (const DbError &) {
     }
 }
 

@@ -117,6 +117,11 @@ public:
     // Where the loss and the recovery are reported (the program's log).
     void setReporter(std::function<void(const QString &)> report) { m_report = std::move(report); }
 
+    // Sees the text and the values of every statement this connection runs, before it runs (the
+    // test that takes the plan of each statement the programs send).
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &binds)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+
     // True between a lost link and its recovery.
     bool isLost() const { return m_lostReported; }
 
@@ -153,6 +158,8 @@ private:
     void checkFile();
     void setBusyTimeout(int ms);
     void reportLost(const QString &why);
+    // SQLite: gathers the planner's statistics where they are missing or stale (cheap).
+    void keepStatistics();
 
     ConnectionSpec m_spec;
     QString m_name;
@@ -164,8 +171,10 @@ private:
     std::unique_ptr<QSqlQuery> m_oneOff;
     std::unique_ptr<MariaStatements> m_maria;
     std::function<void(const QString &)> m_report;
+    StatementObserver m_observer;
     bool m_lostReported = false;
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
+    qint64 m_nextStatisticsMs = 0;
     // the embedded file as opened: device and inode
     quint64 m_fileDev = 0, m_fileIno = 0;
 };

@@ -93,7 +93,10 @@ void ClubHandlers::PlaceOrder(const QString &card, const QString &item, const QS
         const QString name = db().GetSqlValue(QStringLiteral("select fspname from zy_spxf where fspid=? order by fid"), {goods});
         const QString amount = amountOf(price);
         clubrows::insertBillLine(db(), orderLine(goods, name, price, amount));
-        db().ExecSql(QStringLiteral("update zy_jshuiyy set fstate=? where froomname=?"), {Confirmed, room});
+        // the room's open requests are done with the order; its confirmed ones of all the years
+        // before stay as they are
+        db().ExecSql(QStringLiteral("update zy_jshuiyy set fstate=? where froomname=? and fstate=?"),
+                     {Confirmed, room, Waiting});
         body = reply("f1", QStringLiteral("下单成功"));
         return;
     }

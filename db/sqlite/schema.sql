@@ -46,6 +46,12 @@
 -- boardhub runs jslzcount before each pick of a rotation request under 定位牌, before the
 -- head-of-rotation query and before the shift re-numbering.
 --
+-- Indexes of the history tables (bill lines, bills, bar requests, cleaning and rotation
+-- requests, the SMS queue, the journal), which grow for as long as the club keeps its rows:
+-- every statement the programs run on them finds its rows through an index that leads with
+-- its most selective condition, so that the plan stays right on a database whose statistics
+-- were never gathered. The names are the same on every engine.
+--
 -- Format: each statement ends at a line holding only GO. No statement here drops anything.
 
 -- Messages received through the gateway. smsgate opens it only empty at start-up,
@@ -76,6 +82,14 @@ create table sms_mess (
 );
 GO
 create index ix_sms_mess_fstate_fdatetime on sms_mess (fstate, fdatetime);
+GO
+-- smsgate's list and search of the chosen days, by number, and its check before a text is
+-- queued again for the numbers that already had it
+create index ix_sms_mess_fdatetime on sms_mess (fdatetime);
+GO
+create index ix_sms_mess_fphone_fdatetime on sms_mess (fphone, fdatetime);
+GO
+create index ix_sms_mess_fmess on sms_mess (fmess, fphone);
 GO
 
 -- Contact book of smsgate. One of its statements spells the table Sms_ptype; the program
@@ -114,6 +128,9 @@ create table zy_cleanyy (
   fstate     TEXT COLLATE RTRIM,
   fpfstate   TEXT COLLATE RTRIM DEFAULT '未播放'
 );
+GO
+-- the open requests of a room, and of the rooms of a floor (cleaning asked and done)
+create index ix_zy_cleanyy_fstate_froomname on zy_cleanyy (fstate, froomname);
 GO
 
 -- Exchange journal of boardhub: one row per answered datagram or failed attempt. Rows are
@@ -198,6 +215,10 @@ create table zy_jshuiyy (
 GO
 create index ix_zy_jshuiyy_room_state_time on zy_jshuiyy (froomname, fstate, fdatetime);
 GO
+-- a room's open requests of one item (the item's service reported done): without it the
+-- item's requests of all the years would be read
+create index ix_zy_jshuiyy_room_state_name on zy_jshuiyy (froomname, fstate, fshuiname);
+GO
 -- the bar's 3-second poll: the open requests, the next one to announce, and its clean-up
 -- (empty texts, goods never announced), however long the queue's history grows
 create index ix_zy_jshuiyy_fstate_fdatetime on zy_jshuiyy (fstate, fdatetime);
@@ -274,6 +295,9 @@ create table zy_lzqq (
   fdatetime TEXT,
   fuser     TEXT COLLATE RTRIM
 );
+GO
+-- the open requests of a category: the technicians still owed to those queued ahead
+create index ix_zy_lzqq_fstate_fspname on zy_lzqq (fstate, fspname);
 GO
 
 -- Rotation and added-clock announcements for the announcer.
@@ -392,11 +416,22 @@ create table zy_xfclient (
   fcz2       TEXT COLLATE RTRIM NOT NULL DEFAULT '否'
 );
 GO
-create index ix_zy_xfclient_fxfdid on zy_xfclient (fxfdid);
+-- a bill's lines, and a technician's lines on a room's bill (clocks, assignment, changes)
+create index ix_zy_xfclient_fxfdid_froomname_fygid on zy_xfclient (fxfdid, froomname, fygid);
 GO
-create index ix_zy_xfclient_fygid_fsdstate on zy_xfclient (fygid, fsdstate);
+-- the lines in service or waiting to start, of everyone (reminders, rotation, queries) or of
+-- one technician; the ended lines of the years share one state and are never read by it
+create index ix_zy_xfclient_fsdstate_fygid on zy_xfclient (fsdstate, fygid);
 GO
-create index ix_zy_xfclient_froomname on zy_xfclient (froomname);
+-- a room's lines by state, the last ended first (cleaning, the last technician to leave)
+create index ix_zy_xfclient_froomname_fsdstate on zy_xfclient (froomname, fsdstate, fedatetime);
+GO
+-- rotation lines by technician and order time: the lines waiting for a technician ('', which
+-- every goods line also holds, but goods are no rotation lines) and jslzcount's count of the day
+create index ix_zy_xfclient_fygid_fld_fddtime on zy_xfclient (fygid, fld, fddtime);
+GO
+-- the lines waiting for a technician of a sex (the wait text of a rotation request)
+create index ix_zy_xfclient_fygid_fsex on zy_xfclient (fygid, fsex);
 GO
 
 -- Lines of settled bills, moved out of zy_xfclient by the cashier software: the same columns,
@@ -432,6 +467,9 @@ create table zy_xfclienthis (
 GO
 create index ix_zy_xfclienthis_fygid_fddtime on zy_xfclienthis (fygid, fddtime);
 GO
+-- the last technician to leave a room, from the settled bills
+create index ix_zy_xfclienthis_froomname_fsdstate on zy_xfclienthis (froomname, fsdstate, fedatetime);
+GO
 
 -- Link of a room to its current bill: created at opening, moved by a room change, removed
 -- when cleaning is asked for or done. One link per room, kept unique: a stale link would make
@@ -461,6 +499,9 @@ GO
 create index ix_zy_xfmain_fxfdid on zy_xfmain (fxfdid);
 GO
 create index ix_zy_xfmain_froomname_fstate on zy_xfmain (froomname, fstate);
+GO
+-- a room card on another open bill (opening a room)
+create index ix_zy_xfmain_ffkh_fstate on zy_xfmain (ffkh, fstate);
 GO
 
 -- Staff and technicians (fdept 技师). fbc is the shift (早班, 中班, 晚班, 固定班), fdb the
