@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 // Start-up of the collector from connect.ini, and its main window.
 class TestCollectorStartup : public QObject
@@ -21,7 +22,9 @@ private slots:
     void badConnectionStringEnds_data();
     void badConnectionStringEnds();
     void secondCollectorOnThePortEnds();
+    void missingServerDatabaseIsNamed();
     void collectionButtons();
+    void startingByHandOnATakenPort();
     void windowHideShowAndEnd();
 };
 
@@ -132,6 +135,25 @@ void TestCollectorStartup::secondCollectorOnThePortEnds()
     QVERIFY2(prompter.shown.first().detail.contains(QStringLiteral("已被占用")), qPrintable(prompter.shown.first().detail));
 }
 
+void TestCollectorStartup::missingServerDatabaseIsNamed()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server's own case");
+    // the server is there, the database is not: the operator is told so, not to check the server
+    const QString connectString = qEnvironmentVariable("CLUB_TEST_MARIADB") + QStringLiteral(";Database=clubnosuch_db");
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    Collector hub(clock, prompter, log);
+    QVERIFY(!hub.FormCreate(ini));
+    expectStartupMessage(prompter);
+    QVERIFY2(prompter.shown.first().detail.startsWith(QStringLiteral("数据库 clubnosuch_db 不存在（MariaDB ")),
+             qPrintable(prompter.shown.first().detail));
+}
+
 void TestCollectorStartup::collectionButtons()
 {
     HubFixture f(QStringList{});
@@ -144,6 +166,28 @@ void TestCollectorStartup::collectionButtons()
     QVERIFY(!f.hub->collecting());
     QCOMPARE(f.log.lines, (QStringList{QStringLiteral("数据采集关闭"), QStringLiteral("数据采集已开启"), QStringLiteral("数据采集已开启"),
                                        QStringLiteral("数据采集关闭")}));
+}
+
+void TestCollectorStartup::startingByHandOnATakenPort()
+{
+    // 开始采集 while another program holds the port: the operator reads why in Chinese, in the
+    // program's error box; collection stays off.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    TestDb t(true);
+    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
+    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    ScriptedPrompter prompter;
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = other.localPort();
+    Tfmmain w(t.clock(), ports, &prompter);
+    QVERIFY(w.FormCreate(IniFile(iniPath)));
+    QTRY_COMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QCOMPARE(prompter.errors, QStringList{QStringLiteral("端口 %1 已被占用（另一个数据采集程序可能正在运行）").arg(other.localPort())});
+    QVERIFY(!w.hub().collecting());
+    QVERIFY(!w.hub().Timer2.isActive());
 }
 
 void TestCollectorStartup::windowHideShowAndEnd()
