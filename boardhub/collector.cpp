@@ -2,6 +2,7 @@
 
 #include "boardProtocol.h"
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "clubStartup.h"
 #include "coreLog.h"
 #include "iniFile.h"
@@ -85,6 +86,7 @@ bool Collector::FormCreate(const IniFile &ini)
         return false;
     }
     m_context.setDb(std::move(db));
+    clubschema::reportMissingIndexes(m_context.db(), [this](const QString &line) { m_context.log.append(line); });
     try {
         HubSettings &settings = m_context.settings;
         ClubDb &d = m_context.db();

@@ -23,6 +23,7 @@ private slots:
     void badConnectionStringEnds();
     void secondCollectorOnThePortEnds();
     void missingServerDatabaseIsNamed();
+    void missingIndexIsToldInTheLog();
     void collectionButtons();
     void startingByHandOnATakenPort();
     void windowHideShowAndEnd();
@@ -152,6 +153,28 @@ void TestCollectorStartup::missingServerDatabaseIsNamed()
     expectStartupMessage(prompter);
     QVERIFY2(prompter.shown.first().detail.startsWith(QStringLiteral("数据库 clubnosuch_db 不存在（MariaDB ")),
              qPrintable(prompter.shown.first().detail));
+}
+
+void TestCollectorStartup::missingIndexIsToldInTheLog()
+{
+    // an older club database: the collector runs, and says once what clubdb would add
+    TestDb t(true);
+    t.db().ExecSql(t.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_zy_xfclient_fxfdid on zy_xfclient")
+                                                 : QStringLiteral("drop index ix_zy_xfclient_fxfdid"));
+    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
+    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = 0;
+    Collector hub(t.clock(), prompter, log, ports);
+    QVERIFY(hub.FormCreate(IniFile(iniPath)));
+    QCOMPARE(log.lines.size(), 2);
+    QVERIFY2(log.lines.first().contains(QStringLiteral("ix_zy_xfclient_fxfdid")), qPrintable(log.lines.first()));
+    QVERIFY2(log.lines.first().contains(QStringLiteral("clubdb --upgrade")), qPrintable(log.lines.first()));
+    QCOMPARE(log.lines.last(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QVERIFY(prompter.shown.isEmpty());
 }
 
 void TestCollectorStartup::collectionButtons()
