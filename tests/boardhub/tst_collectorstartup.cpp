@@ -38,6 +38,22 @@ void expectStartupMessage(const ScriptedPrompter &p)
     QCOMPARE(p.shown.first().buttons, Prompter::Buttons::OkCancel);
     QCOMPARE(p.shown.first().icon, Prompter::Icon::Critical);
 }
+// The collection port on loopback: a free one, or the one given.
+CollectorPorts loopback(quint16 port = 0)
+{
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = port;
+    return ports;
+}
+
+// connect.ini beside the test database, naming it.
+IniFile iniFor(TestDb &t)
+{
+    IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    return ini;
+}
 } // namespace
 
 void TestCollectorStartup::onlyTheConnectionString()
@@ -106,10 +122,7 @@ void TestCollectorStartup::badConnectionStringEnds()
     MemoryLog log;
     ScriptedPrompter prompter;
     prompter.defaultAnswer = Prompter::Answer::Cancel;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    Collector hub(clock, prompter, log, ports);
+    Collector hub(clock, prompter, log, loopback());
     QVERIFY(!hub.FormCreate(ini));
     expectStartupMessage(prompter);
     QVERIFY(!hub.collecting());
@@ -126,10 +139,7 @@ void TestCollectorStartup::secondCollectorOnThePortEnds()
     QVERIFY(first.hub->collecting());
     MemoryLog log;
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = first.hub->boundPort();
-    Collector second(first.t.clock(), prompter, log, ports);
+    Collector second(first.t.clock(), prompter, log, loopback(first.hub->boundPort()));
     QVERIFY(!second.FormCreate(IniFile(first.iniPath)));
     expectStartupMessage(prompter);
     // the staff read why in Chinese, not Qt's English socket error
@@ -161,15 +171,10 @@ void TestCollectorStartup::missingIndexIsToldInTheLog()
     TestDb t(true);
     t.db().ExecSql(t.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_zy_xfclient_fxfdid on zy_xfclient")
                                                  : QStringLiteral("drop index ix_zy_xfclient_fxfdid"));
-    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
-    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
     MemoryLog log;
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    Collector hub(t.clock(), prompter, log, ports);
-    QVERIFY(hub.FormCreate(IniFile(iniPath)));
+    Collector hub(t.clock(), prompter, log, loopback());
+    QVERIFY(hub.FormCreate(iniFor(t)));
     QCOMPARE(log.lines.size(), 2);
     QVERIFY2(log.lines.first().contains(QStringLiteral("ix_zy_xfclient_fxfdid")), qPrintable(log.lines.first()));
     QVERIFY2(log.lines.first().contains(QStringLiteral("clubdb --upgrade")), qPrintable(log.lines.first()));
@@ -198,14 +203,9 @@ void TestCollectorStartup::startingByHandOnATakenPort()
     QUdpSocket other;
     QVERIFY(other.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
     TestDb t(true);
-    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
-    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = other.localPort();
-    Tfmmain w(t.clock(), ports, &prompter);
-    QVERIFY(w.FormCreate(IniFile(iniPath)));
+    Tfmmain w(t.clock(), loopback(other.localPort()), &prompter);
+    QVERIFY(w.FormCreate(iniFor(t)));
     QTRY_COMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QCOMPARE(prompter.errors, QStringList{QStringLiteral("端口 %1 已被占用（另一个数据采集程序可能正在运行）").arg(other.localPort())});
@@ -216,14 +216,9 @@ void TestCollectorStartup::startingByHandOnATakenPort()
 void TestCollectorStartup::windowHideShowAndEnd()
 {
     TestDb t(true);
-    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
-    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    Tfmmain w(t.clock(), ports, &prompter);
-    QVERIFY(w.FormCreate(IniFile(iniPath)));
+    Tfmmain w(t.clock(), loopback(), &prompter);
+    QVERIFY(w.FormCreate(iniFor(t)));
     w.showMaximized();
     QCOMPARE(w.windowTitle(), QStringLiteral("房态版数据采集"));
     QCOMPARE(w.Button3->text(), QStringLiteral("开始采集"));
