@@ -164,8 +164,13 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
         return defaultValue;
     const QByteArray &line = ini.lines.at(at);
     QByteArray value = trimBlanks(line.mid(line.indexOf('=') + 1));
-    if (value.size() > MaxValueBytes)
-        value = ini.utf8 ? value.left(MaxValueBytes) : gbk::leftChars(value, MaxValueBytes).left(MaxValueBytes);
+    if (value.size() > MaxValueBytes) {
+        qsizetype keep = MaxValueBytes;
+        // a character is read whole or not at all
+        while (ini.utf8 && keep > 0 && (static_cast<unsigned char>(value.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        value = ini.utf8 ? value.left(keep) : gbk::leftChars(value, MaxValueBytes).left(MaxValueBytes);
+    }
     return toText(ini, value);
 }
 

@@ -88,6 +88,7 @@ void TestIniFile::writeKeepsOtherLines()
     const QByteArray before = "; shared by the club's programs\r\n[connect]\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"
                               "flc=2\r\nfdate=2026-12-01\r\n\r\n[boards]\r\nx=1\r\n";
     const QString path = writeFile(before);
+    QVERIFY(::chmod(qPrintable(path), 0640) == 0);
     const IniFile ini(path);
     ini.write(QStringLiteral("connect"), QStringLiteral("FDATE"), QStringLiteral("2026-12-12"));
     ini.write(QStringLiteral("connect"), QStringLiteral("smsqm"), QStringLiteral("签名"));
@@ -98,6 +99,9 @@ void TestIniFile::writeKeepsOtherLines()
                                "flc=2\r\nFDATE=2026-12-12\r\nsmsqm=") + gbk::encode(QStringLiteral("签名"))
                  + "\r\n\r\n[boards]\r\nx=1\r\n");
     QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("smsqm")), QStringLiteral("签名"));
+    struct stat st {};
+    QVERIFY(::stat(qPrintable(path), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640)); // the file's own mode stays
 }
 
 void TestIniFile::writeAddsSectionAndOwnerOnlyFile()
@@ -260,6 +264,10 @@ void TestIniFile::longValueIsCut()
     const QByteArray value(3000, 'a');
     const QString path = writeFile("[connect]\nconnectstring=" + value + "\n");
     QCOMPARE(IniFile(path).read(QStringLiteral("connect"), QStringLiteral("connectstring")).size(), 2047);
+    // in a UTF-8 file, 682 characters of three bytes fit
+    const QString chinese(700, QChar(0x697C)); // 楼
+    const QString utf8 = writeFile("[connect]\nsmsqm=" + chinese.toUtf8() + "\n");
+    QCOMPARE(IniFile(utf8).read(QStringLiteral("connect"), QStringLiteral("smsqm")), chinese.left(682));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
