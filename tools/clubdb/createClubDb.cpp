@@ -116,7 +116,6 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock, MadeSoFar &mad
         ConnectionSpec server = spec;
         server.database.clear();
         auto admin = ClubDb::open(server, clock);
-        server.database = spec.database; // the one to drop when the run fails
         const bool exists = admin->RecordExists(
             QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {spec.database});
         if (exists) {
@@ -125,12 +124,12 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock, MadeSoFar &mad
             admin->ExecSql(QStringLiteral("drop database `%1`").arg(spec.database));
         }
         admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(spec.database));
-        made.add([server, &clock] {
+        made.add([server, name = spec.database, &clock] {
             try {
-                ClubDb::open(server, clock)->ExecSql(QStringLiteral("drop database if exists `%1`").arg(server.database));
+                ClubDb::open(server, clock)->ExecSql(QStringLiteral("drop database if exists `%1`").arg(name));
                 return QString();
             } catch (const ClubError &e) {
-                return QStringLiteral("could not drop the database %1 (%2); drop it by hand").arg(server.database, e.message());
+                return QStringLiteral("could not drop the database %1 (%2); drop it by hand").arg(name, e.message());
             }
         });
     }
