@@ -1,6 +1,7 @@
 #include "barCounter.h"
 
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "clubStartup.h"
 #include "coreLog.h"
 #include "iniFile.h"
@@ -77,6 +78,7 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
         return nullptr;
     // a lost database and its recovery show in the status bar, once each
     db->setReporter([&log](const QString &line) { log.append(line); });
+    clubschema::reportMissingIndexes(*db, [&log](const QString &line) { log.append(line); });
     auto counter = std::make_unique<BarCounter>(*db, BarSettings::read(ini), std::move(voice), log);
     counter->m_ownDb = std::move(db);
     return counter;

@@ -2,12 +2,14 @@
 
 #include "boardProtocol.h"
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "clubStartup.h"
 #include "coreLog.h"
 #include "iniFile.h"
 #include "prompter.h"
 #include "textChecks.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -34,9 +36,7 @@ public:
         if (socket->state() == QAbstractSocket::BoundState)
             return;
         if (!socket->bind(m_hub.m_ports.listenAddress, m_hub.m_ports.listenPort, QAbstractSocket::DontShareAddress))
-            throw ClubError(QStringLiteral("Could not bind socket. Address and port are already in use. (UDP %1: %2)")
-                                .arg(m_hub.m_ports.listenPort)
-                                .arg(socket->errorString()));
+            throw m_hub.portTaken(*socket);
     }
 
     void sendToBoard(const QByteArray &datagram, const QString &address) override
@@ -86,6 +86,7 @@ bool Collector::FormCreate(const IniFile &ini)
         return false;
     }
     m_context.setDb(std::move(db));
+    clubschema::reportMissingIndexes(m_context.db(), [this](const QString &line) { m_context.log.append(line); });
     try {
         HubSettings &settings = m_context.settings;
         ClubDb &d = m_context.db();
@@ -104,13 +105,20 @@ bool Collector::FormCreate(const IniFile &ini)
         if (m_context.settings.autocj == QLatin1String("1"))
             Button3Click();
     } catch (const std::exception &e) {
-        failStartup(QStringLiteral("端口 %1 已被占用（另一个数据采集程序可能正在运行）").arg(m_ports.listenPort),
-                    QString::fromUtf8(e.what()));
+        failStartup(QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
         return false;
     }
     Button5Click();
     m_started = true;
     return true;
+}
+
+ClubError Collector::portTaken(const QUdpSocket &socket) const
+{
+    // Qt's reason is for whoever set the workstation up; the operator reads the club's words.
+    qWarning("%s: cannot bind UDP port %u: %s", qUtf8Printable(QCoreApplication::applicationName()), unsigned(m_ports.listenPort),
+             qUtf8Printable(socket.errorString()));
+    return ClubError(QStringLiteral("端口 %1 已被占用（另一个数据采集程序可能正在运行）").arg(m_ports.listenPort));
 }
 
 void Collector::failStartup(const QString &reason, const QString &detail)
@@ -131,9 +139,7 @@ void Collector::Button3Click()
     if (IdUDPServer1->state() != QAbstractSocket::BoundState) {
         // Exclusive: a second collector on this workstation must fail, not share the boards.
         if (!IdUDPServer1->bind(m_ports.listenAddress, m_ports.listenPort, QAbstractSocket::DontShareAddress))
-            throw ClubError(QStringLiteral("Could not bind socket. Address and port are already in use. (UDP %1: %2)")
-                                .arg(m_ports.listenPort)
-                                .arg(IdUDPServer1->errorString()));
+            throw portTaken(*IdUDPServer1);
     }
     enlargeReceiveBuffer();
     Timer2.start();

@@ -2,6 +2,7 @@
 
 #include "boardDispatcher.h"
 #include "boardMaintenance.h"
+#include "clubError.h"
 #include "datagramRoad.h"
 #include "handlers/clubHandlers.h"
 #include "hubContext.h"
@@ -44,7 +45,7 @@ public:
     bool FormCreate(const IniFile &ini);
     bool started() const { return m_started; }
 
-    void Button3Click(); // collection on; raises when the port is taken
+    void Button3Click(); // collection on; raises (in Chinese) when the port is taken
     void Button2Click(); // collection off
     void Button5Click(); // staff housekeeping on
 
@@ -82,6 +83,9 @@ private:
     static constexpr qsizetype MaxBatch = 256;
     static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
     void failStartup(const QString &reason, const QString &detail);
+    // The collection port is held by another program (a second collector, most likely): the
+    // error the operator reads, at start-up and from 开始采集 alike.
+    ClubError portTaken(const QUdpSocket &socket) const;
     // Runs a tick with its timer off, so it never overlaps itself; its error is shown. The timer
     // is on again afterwards, after an error only when `onAfterError`.
     void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work);

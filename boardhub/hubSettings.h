@@ -18,6 +18,11 @@ struct HubSettings
     QString fdshb, fdate, fdatelong, ftqxd, fczpb, fcz1, fcz2, flzgz, fautolz;
     QString gdbsbtime, gdbxbtime;
 
+    // Set once the settings dialog has saved in this run. The dialog then opens with what the
+    // file holds, so that a second save does not put back what the first one changed; the
+    // collector keeps working with the values above until its next start.
+    bool savedByDialog = false;
+
     // The keys read from connect.ini before the options table is consulted, in the start-up order.
     void readStartKeys(const IniFile &ini);
     // The reminder and lamp keys, read after fczpb.

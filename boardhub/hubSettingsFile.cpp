@@ -8,6 +8,7 @@
 #include "timeText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 namespace hubsettingsfile {
@@ -29,20 +30,20 @@ const std::array<FlagKey, 13> Flags{{
 }};
 
 const std::array<TimeKey, 14> Times{{
-    {"zbsbtime", 1, &SettingsForm::zbsbtime, &HubSettings::zbsbtime},
-    {"zbxbtime", 2, &SettingsForm::zbxbtime, &HubSettings::zbxbtime},
-    {"zbbqptime", 3, &SettingsForm::zbbqptime, &HubSettings::zbbqptime},
-    {"zbeqptime", 4, &SettingsForm::zbeqptime, &HubSettings::zbeqptime},
-    {"zhbsbtime", 9, &SettingsForm::zhbsbtime, &HubSettings::zhbsbtime},
-    {"zhbxbtime", 10, &SettingsForm::zhbxbtime, &HubSettings::zhbxbtime},
-    {"zhbbqptime", 11, &SettingsForm::zhbbqptime, &HubSettings::zhbbqptime},
-    {"zhbeqptime", 12, &SettingsForm::zhbeqptime, &HubSettings::zhbeqptime},
-    {"wbsbtime", 5, &SettingsForm::wbsbtime, &HubSettings::wbsbtime},
-    {"wbxbtime", 6, &SettingsForm::wbxbtime, &HubSettings::wbxbtime},
-    {"wbbqptime", 7, &SettingsForm::wbbqptime, &HubSettings::wbbqptime},
-    {"wbeqptime", 8, &SettingsForm::wbeqptime, &HubSettings::wbeqptime},
-    {"gdbsbtime", 14, &SettingsForm::gdbsbtime, &HubSettings::gdbsbtime},
-    {"gdbxbtime", 15, &SettingsForm::gdbxbtime, &HubSettings::gdbxbtime},
+    {"zbsbtime", "早班上班", 1, &SettingsForm::zbsbtime, &HubSettings::zbsbtime},
+    {"zbxbtime", "早班下班", 2, &SettingsForm::zbxbtime, &HubSettings::zbxbtime},
+    {"zbbqptime", "早班圈牌开始", 3, &SettingsForm::zbbqptime, &HubSettings::zbbqptime},
+    {"zbeqptime", "早班圈牌结束", 4, &SettingsForm::zbeqptime, &HubSettings::zbeqptime},
+    {"zhbsbtime", "中班上班", 9, &SettingsForm::zhbsbtime, &HubSettings::zhbsbtime},
+    {"zhbxbtime", "中班下班", 10, &SettingsForm::zhbxbtime, &HubSettings::zhbxbtime},
+    {"zhbbqptime", "中班圈牌开始", 11, &SettingsForm::zhbbqptime, &HubSettings::zhbbqptime},
+    {"zhbeqptime", "中班圈牌结束", 12, &SettingsForm::zhbeqptime, &HubSettings::zhbeqptime},
+    {"wbsbtime", "晚班上班", 5, &SettingsForm::wbsbtime, &HubSettings::wbsbtime},
+    {"wbxbtime", "晚班下班", 6, &SettingsForm::wbxbtime, &HubSettings::wbxbtime},
+    {"wbbqptime", "晚班圈牌开始", 7, &SettingsForm::wbbqptime, &HubSettings::wbbqptime},
+    {"wbeqptime", "晚班圈牌结束", 8, &SettingsForm::wbeqptime, &HubSettings::wbeqptime},
+    {"gdbsbtime", "固定班上班", 14, &SettingsForm::gdbsbtime, &HubSettings::gdbsbtime},
+    {"gdbxbtime", "固定班下班", 15, &SettingsForm::gdbxbtime, &HubSettings::gdbxbtime},
 }};
 
 namespace {
@@ -89,7 +90,8 @@ SettingsForm load(const HubSettings &settings, QDate today, QStringList *complai
         if (time.isValid())
             form.*t.form = time;
         else if (complaints)
-            complaints->append(QStringLiteral("'%1' is not a valid time").arg(text));
+            complaints->append(QStringLiteral("%1时间（%2）的值“%3”不是有效的时间")
+                                   .arg(QString::fromUtf8(t.label), QLatin1String(t.key), text));
     }
     if (!settings.fdatelong.isEmpty())
         form.fdatelong = settings.fdatelong;
@@ -98,7 +100,7 @@ SettingsForm load(const HubSettings &settings, QDate today, QStringList *complai
         if (date.isValid())
             form.fdate = date;
         else if (complaints)
-            complaints->append(QStringLiteral("'%1' is not a valid date").arg(settings.fdate));
+            complaints->append(QStringLiteral("下次换班时间（fdate）的值“%1”不是有效的日期").arg(settings.fdate));
     }
     if (!settings.ftqxd.isEmpty())
         form.ftqxd = settings.ftqxd;
@@ -142,10 +144,19 @@ void save(const IniFile &ini, const SettingsForm &form, QDate today)
 
 SettingsForm shownForm(HubContext &hub)
 {
+    HubSettings shown = hub.settings;
+    if (hub.settings.savedByDialog) {
+        const IniFile ini(hub.iniPath);
+        shown.readStartKeys(ini);
+        shown.readReminderKeys(ini);
+        shown.fczpb = ini.read(QStringLiteral("connect"), QStringLiteral("fczpb"), QStringLiteral("0"));
+    }
     QStringList complaints;
-    SettingsForm form = load(hub.settings, hub.clock.now().date(), &complaints);
-    if (!complaints.isEmpty())
+    SettingsForm form = load(shown, hub.clock.now().date(), &complaints);
+    if (!complaints.isEmpty()) {
+        complaints.prepend(QStringLiteral("配置文件 %1 中有无效的设置，这些项按默认值显示：").arg(QDir::toNativeSeparators(hub.iniPath)));
         hub.prompter.showError(complaints.join(QLatin1Char('\n')), [&hub](const QString &t) { hub.log.append(t); });
+    }
     return form;
 }
 
@@ -157,10 +168,12 @@ bool saveForm(HubContext &hub, const SettingsForm &form)
     }
     try {
         save(IniFile(hub.iniPath), form, hub.clock.now().date());
-    } catch (const std::exception &e) {
-        hub.prompter.showError(QString::fromUtf8(e.what()), [&hub](const QString &t) { hub.log.append(t); });
+    } catch (const IniWriteError &e) {
+        hub.prompter.showError(QStringLiteral("自动采集和圈牌设置未保存。") + e.forOperator(),
+                               [&hub](const QString &t) { hub.log.append(t); });
         return false;
     }
+    hub.settings.savedByDialog = true;
     hub.prompter.ask({QCoreApplication::applicationName(), QStringLiteral("数据保存成功,配置将在系统下次启动后生效"),
                       Prompter::Icon::NoIcon, Prompter::Buttons::Ok});
     return true;

@@ -45,15 +45,16 @@ extern const std::array<FlagKey, 13> Flags;
 struct TimeKey
 {
     const char *key;
-    int picker; // DateTimePickerN
+    const char *label; // the setting as the dialog names it, UTF-8
+    int picker;        // DateTimePickerN
     QTime SettingsForm::*form;
     QString HubSettings::*field;
 };
 extern const std::array<TimeKey, 14> Times;
 
 // The form as the main window's settings give it. Each field is taken on its own: a text
-// that gives no time or date leaves only its own control as created, and its complaint
-// ("'%s' is not a valid time") comes back for the operator.
+// that gives no time or date leaves only its own control as created, and its complaint (the
+// setting, its key and the text) comes back for the operator.
 SettingsForm load(const HubSettings &settings, QDate today, QStringList *complaints);
 
 // Why the form cannot be saved, in the operator's words; empty when it can. A clock-off
@@ -65,17 +66,18 @@ QString refusal(const SettingsForm &form);
 QList<IniFile::Entry> entries(const SettingsForm &form, QDate today);
 
 // Writes the keys into connect.ini in one step, the file's other lines as they were.
-// Raises "Unable to write to <file>" when it cannot; the file is then as before.
+// Raises IniWriteError when it cannot; the file is then as before.
 void save(const IniFile &ini, const SettingsForm &form, QDate today);
 
-// What the dialog shows when it opens: the main window's settings, not the file. A field that
-// gives no time or date is told in the program's error box; the dialog still opens.
+// What the dialog shows when it opens: the main window's settings, or the file once the dialog
+// has saved in this run. A field that gives no time or date is told in the program's error
+// box, naming the setting and the file; the dialog still opens.
 SettingsForm shownForm(HubContext &hub);
 
 // 保存: a form that cannot be saved is refused with its reason, a file that cannot be written
 // is told in the program's error box; otherwise the keys are written and the operator is told
-// they take effect at the next start. The main window's settings stay as they are. True when
-// the file was written.
+// they take effect at the next start. The main window's settings stay as they are (the dialog
+// opens with the file from now on). True when the file was written.
 bool saveForm(HubContext &hub, const SettingsForm &form);
 
 // "HH:mm:ss" texts (also "H:m" and "H:m:s") and "yyyy-MM-dd" texts (also "yyyy-M-d").

@@ -2,6 +2,7 @@
 
 #include "callAlertView.h"
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "clubStartup.h"
 #include "coreLog.h"
 #include "lineBoxDevice.h"
@@ -46,6 +47,7 @@ bool CallAlert::start(const IniFile &ini)
     m_db = m_ownDb.get();
     // a lost database and its recovery show in the status bar, once each
     m_db->setReporter([this](const QString &line) { m_log.append(line); });
+    clubschema::reportMissingIndexes(*m_db, [this](const QString &line) { m_log.append(line); });
     openDevice();
     return true;
 }

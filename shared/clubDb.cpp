@@ -39,6 +39,18 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
+// Why the database named in connect.ini cannot be opened, in the operator's words.
+QString cannotOpenForOperator(const ConnectionSpec &spec, const QSqlError &e)
+{
+    if (spec.engine == Engine::SQLite)
+        return QStringLiteral("无法打开数据库文件：%1").arg(spec.describeForOperator());
+    // The server answered and has no database of that name (ER_BAD_DB_ERROR): a typing error
+    // in Database=, or a club database not yet created with clubdb.
+    if (spec.engine == Engine::MariaDB && e.nativeErrorCode() == QLatin1String("1049"))
+        return QStringLiteral("数据库 %1 不存在（%2）").arg(spec.database, spec.describeForOperator());
+    return QStringLiteral("无法连接数据库服务器：%1（服务器未启动、地址或账号不对）").arg(spec.describeForOperator());
+}
+
 // getdate() for the embedded database: the program's clock, to the second.
 void sqliteGetdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
@@ -288,10 +300,7 @@ void ClubDb::connectNow()
                       QStringLiteral("本机缺少%1的数据库驱动").arg(engineName(spec.engine)));
     if (!c.open())
         throw DbError(QStringLiteral("Cannot open the club database (%1): %2").arg(spec.describe(), errorText(c.lastError())),
-                      spec.engine == Engine::SQLite ? QStringLiteral("无法打开数据库文件：%1").arg(spec.describeForOperator())
-                                                    : QStringLiteral("无法连接数据库服务器：%1（服务器未启动、地址或账号不对）")
-                                                          .arg(spec.describeForOperator()),
-                      true);
+                      cannotOpenForOperator(spec, c.lastError()), true);
 
     if (spec.engine == Engine::SQLite) {
         const QVariant handle = c.driver()->handle();

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +18,7 @@ const QByteArray Bom("\xEF\xBB\xBF");
 struct IniText
 {
     bool utf8 = false;
+    bool bom = false;
     QByteArray newline = "\r\n";
     QList<QByteArray> lines; // raw lines without their line ends
 };
@@ -30,6 +34,19 @@ QByteArray trimBlanks(const QByteArray &s)
     return s.mid(b, e - b);
 }
 
+// A file without a byte-order mark is UTF-8 when all of it is valid UTF-8 and it holds some
+// text beyond ASCII, Chinese among it. GBK Chinese hardly ever forms valid UTF-8, and where a
+// short text does, it reads as accented Latin, Greek or Cyrillic letters, never as Chinese: such
+// a file stays GBK.
+bool writtenInUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return false;
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x800; });
+}
+
 IniText load(const QString &path, bool *exists)
 {
     IniText text;
@@ -39,8 +56,10 @@ IniText load(const QString &path, bool *exists)
         return text;
     QByteArray bytes = file.readAll();
     if (bytes.startsWith(Bom)) {
-        text.utf8 = true;
+        text.utf8 = text.bom = true;
         bytes.remove(0, Bom.size());
+    } else {
+        text.utf8 = writtenInUtf8(bytes);
     }
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         text.newline = "\n";
@@ -107,7 +126,28 @@ qsizetype findKey(const IniText &ini, const QString &section, const QString &key
     return -1;
 }
 
+// Why a write failed, in the operator's words.
+QString whyUnwritable(const QString &path, const QSaveFile &file)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(info.absolutePath()));
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("文件只读，或本程序没有写入它的权限");
+    if (!info.exists() && file.error() == QFileDevice::OpenError)
+        return QStringLiteral("本程序没有在文件夹 %1 中建文件的权限").arg(QDir::toNativeSeparators(info.absolutePath()));
+    if (file.error() == QFileDevice::ResourceError)
+        return QStringLiteral("磁盘已满");
+    return QStringLiteral("写入出错，文件未改变");
+}
+
 } // namespace
+
+IniWriteError::IniWriteError(const QString &path, QString forOperator)
+    : ClubError(QStringLiteral("Unable to write to %1").arg(path)),
+      m_forOperator(QStringLiteral("无法写入配置文件 %1：%2").arg(QDir::toNativeSeparators(path), forOperator))
+{
+}
 
 IniFile IniFile::besideExecutable()
 {
@@ -124,8 +164,13 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
         return defaultValue;
     const QByteArray &line = ini.lines.at(at);
     QByteArray value = trimBlanks(line.mid(line.indexOf('=') + 1));
-    if (value.size() > MaxValueBytes)
-        value = ini.utf8 ? value.left(MaxValueBytes) : gbk::leftChars(value, MaxValueBytes).left(MaxValueBytes);
+    if (value.size() > MaxValueBytes) {
+        qsizetype keep = MaxValueBytes;
+        // a character is read whole or not at all
+        while (ini.utf8 && keep > 0 && (static_cast<unsigned char>(value.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        value = ini.utf8 ? value.left(keep) : gbk::leftChars(value, MaxValueBytes).left(MaxValueBytes);
+    }
     return toText(ini, value);
 }
 
@@ -152,16 +197,19 @@ void IniFile::write(const QString &section, const QList<Entry> &entries) const
         }
     }
 
-    QByteArray bytes = ini.utf8 ? Bom : QByteArray();
+    QByteArray bytes = ini.bom ? Bom : QByteArray();
     for (const QByteArray &l : std::as_const(ini.lines))
         bytes += l + ini.newline;
 
-    // The file holds the connection string with its password: a new one is the owner's only.
+    // The file holds the connection string with its password: a new one is the owner's only;
+    // an existing one keeps its mode. Where the folder is the administrator's and only the file
+    // is the operator's, no file can be made beside it: the file is then written in place.
     QSaveFile file(m_path);
+    file.setDirectWriteFallback(true);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok && !exists)
         ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ok = ok && file.write(bytes) == bytes.size() && file.commit();
     if (!ok)
-        throw ClubError(QStringLiteral("Unable to write to %1").arg(m_path));
+        throw IniWriteError(m_path, whyUnwritable(m_path, file));
 }

@@ -1,13 +1,28 @@
 #pragma once
 
+#include "clubError.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
 
-// connect.ini: the club's settings file beside each program. GBK text (UTF-8 when it starts
-// with a byte-order mark), sections and keys matched without regard to case, values after the
-// first "=". Nothing is cached: every read opens the file, as the programs expect when the
-// settings dialog or another program has just written it.
+// connect.ini: the club's settings file beside each program. GBK text, or UTF-8 when it starts
+// with a byte-order mark or is written in UTF-8 without one (what Linux editors save); a write
+// keeps the file's encoding, line ends and mode. Sections and keys matched without regard to
+// case, values after the first "=". Nothing is cached: every read opens the file, as the
+// programs expect when the settings dialog or another program has just written it.
+// A connect.ini that cannot be written: the message names the file, forOperator() also says
+// why, in the operator's words.
+class IniWriteError : public ClubError
+{
+public:
+    IniWriteError(const QString &path, QString forOperator);
+    const QString &forOperator() const { return m_forOperator; }
+
+private:
+    QString m_forOperator;
+};
+
 class IniFile
 {
 public:
@@ -23,7 +38,7 @@ public:
     QString read(const QString &section, const QString &key, const QString &defaultValue = {}) const;
 
     // Replaces the key's line or adds it (creating section and file); every other line stays.
-    // Raises ClubError "Unable to write to <file>" when the file cannot be written.
+    // Raises IniWriteError "Unable to write to <file>" when the file cannot be written.
     void write(const QString &section, const QString &key, const QString &value) const;
 
     using Entry = std::pair<QString, QString>; // key, value

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "clubStartup.h"
 #include "contactBook.h"
 #include "coreLog.h"
@@ -81,6 +82,7 @@ int SmsPlatform::FormCreate()
     // A restarted database server is opened anew by the next unit of work; the loss and the
     // recovery are told once each.
     m_db->setReporter([this](const QString &line) { m_log.append(line); });
+    clubschema::reportMissingIndexes(*m_db, [this](const QString &line) { m_log.append(line); });
 
     m_gateway = std::make_unique<GatewayClient>(m_settings.gateway, m_env.gatewayTimeoutMs);
     m_gateway->setObjectName(QStringLiteral("idhtp1"));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 // Start-up of the collector from connect.ini, and its main window.
 class TestCollectorStartup : public QObject
@@ -21,7 +22,10 @@ private slots:
     void badConnectionStringEnds_data();
     void badConnectionStringEnds();
     void secondCollectorOnThePortEnds();
+    void missingServerDatabaseIsNamed();
+    void missingIndexIsToldInTheLog();
     void collectionButtons();
+    void startingByHandOnATakenPort();
     void windowHideShowAndEnd();
 };
 
@@ -33,6 +37,22 @@ void expectStartupMessage(const ScriptedPrompter &p)
     QCOMPARE(p.shown.first().text, QStringLiteral("连接数据库失败，请检查连接配置！"));
     QCOMPARE(p.shown.first().buttons, Prompter::Buttons::OkCancel);
     QCOMPARE(p.shown.first().icon, Prompter::Icon::Critical);
+}
+// The collection port on loopback: a free one, or the one given.
+CollectorPorts loopback(quint16 port = 0)
+{
+    CollectorPorts ports;
+    ports.listenAddress = QHostAddress::LocalHost;
+    ports.listenPort = port;
+    return ports;
+}
+
+// connect.ini beside the test database, naming it.
+IniFile iniFor(TestDb &t)
+{
+    IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    return ini;
 }
 } // namespace
 
@@ -102,10 +122,7 @@ void TestCollectorStartup::badConnectionStringEnds()
     MemoryLog log;
     ScriptedPrompter prompter;
     prompter.defaultAnswer = Prompter::Answer::Cancel;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    Collector hub(clock, prompter, log, ports);
+    Collector hub(clock, prompter, log, loopback());
     QVERIFY(!hub.FormCreate(ini));
     expectStartupMessage(prompter);
     QVERIFY(!hub.collecting());
@@ -122,14 +139,47 @@ void TestCollectorStartup::secondCollectorOnThePortEnds()
     QVERIFY(first.hub->collecting());
     MemoryLog log;
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = first.hub->boundPort();
-    Collector second(first.t.clock(), prompter, log, ports);
+    Collector second(first.t.clock(), prompter, log, loopback(first.hub->boundPort()));
     QVERIFY(!second.FormCreate(IniFile(first.iniPath)));
     expectStartupMessage(prompter);
     // the staff read why in Chinese, not Qt's English socket error
     QVERIFY2(prompter.shown.first().detail.contains(QStringLiteral("已被占用")), qPrintable(prompter.shown.first().detail));
+}
+
+void TestCollectorStartup::missingServerDatabaseIsNamed()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server's own case");
+    // the server is there, the database is not: the operator is told so, not to check the server
+    const QString connectString = qEnvironmentVariable("CLUB_TEST_MARIADB") + QStringLiteral(";Database=clubnosuch_db");
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    Collector hub(clock, prompter, log);
+    QVERIFY(!hub.FormCreate(ini));
+    expectStartupMessage(prompter);
+    QVERIFY2(prompter.shown.first().detail.startsWith(QStringLiteral("数据库 clubnosuch_db 不存在（MariaDB ")),
+             qPrintable(prompter.shown.first().detail));
+}
+
+void TestCollectorStartup::missingIndexIsToldInTheLog()
+{
+    // an older club database: the collector runs, and says once what clubdb would add
+    TestDb t(true);
+    t.db().ExecSql(t.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_zy_xfclient_fxfdid on zy_xfclient")
+                                                 : QStringLiteral("drop index ix_zy_xfclient_fxfdid"));
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    Collector hub(t.clock(), prompter, log, loopback());
+    QVERIFY(hub.FormCreate(iniFor(t)));
+    QCOMPARE(log.lines.size(), 2);
+    QVERIFY2(log.lines.first().contains(QStringLiteral("ix_zy_xfclient_fxfdid")), qPrintable(log.lines.first()));
+    QVERIFY2(log.lines.first().contains(QStringLiteral("clubdb --upgrade")), qPrintable(log.lines.first()));
+    QCOMPARE(log.lines.last(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QVERIFY(prompter.shown.isEmpty());
 }
 
 void TestCollectorStartup::collectionButtons()
@@ -146,17 +196,29 @@ void TestCollectorStartup::collectionButtons()
                                        QStringLiteral("数据采集关闭")}));
 }
 
+void TestCollectorStartup::startingByHandOnATakenPort()
+{
+    // 开始采集 while another program holds the port: the operator reads why in Chinese, in the
+    // program's error box; collection stays off.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    TestDb t(true);
+    ScriptedPrompter prompter;
+    Tfmmain w(t.clock(), loopback(other.localPort()), &prompter);
+    QVERIFY(w.FormCreate(iniFor(t)));
+    QTRY_COMPARE(w.Memo1->toPlainText(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QCOMPARE(prompter.errors, QStringList{QStringLiteral("端口 %1 已被占用（另一个数据采集程序可能正在运行）").arg(other.localPort())});
+    QVERIFY(!w.hub().collecting());
+    QVERIFY(!w.hub().Timer2.isActive());
+}
+
 void TestCollectorStartup::windowHideShowAndEnd()
 {
     TestDb t(true);
-    const QString iniPath = t.dir() + QStringLiteral("/connect.ini");
-    IniFile(iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
     ScriptedPrompter prompter;
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    Tfmmain w(t.clock(), ports, &prompter);
-    QVERIFY(w.FormCreate(IniFile(iniPath)));
+    Tfmmain w(t.clock(), loopback(), &prompter);
+    QVERIFY(w.FormCreate(iniFor(t)));
     w.showMaximized();
     QCOMPARE(w.windowTitle(), QStringLiteral("房态版数据采集"));
     QCOMPARE(w.Button3->text(), QStringLiteral("开始采集"));

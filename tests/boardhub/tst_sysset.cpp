@@ -28,6 +28,8 @@ private slots:
     void swapModes();
     void badFieldAmongGoodOnes();
     void saveWritesEveryKeyKeepingOtherLines();
+    void secondSaveKeepsTheFirst_data();
+    void secondSaveKeepsTheFirst();
     void refusedOrNotWritten_data();
     void refusedOrNotWritten();
     void digitsOnly();
@@ -151,7 +153,10 @@ void TestSysSet::badFieldAmongGoodOnes()
     Tfmsysset d(hub.context);
     d.show();
     QCOMPARE(hub.prompter.errors,
-             QStringList{QStringLiteral("'25:99:00' is not a valid time\n'2026-13-40' is not a valid date")});
+             QStringList{QStringLiteral("配置文件 %1 中有无效的设置，这些项按默认值显示：\n"
+                                        "早班下班时间（zbxbtime）的值“25:99:00”不是有效的时间\n"
+                                        "下次换班时间（fdate）的值“2026-13-40”不是有效的日期")
+                             .arg(hub.context.iniPath)});
     // only the two bad fields keep their controls as created
     QCOMPARE(d.DateTimePicker2->time(), QTime(22, 0));
     QCOMPARE(d.DateTimePicker13->date(), Today);
@@ -216,6 +221,46 @@ void TestSysSet::saveWritesEveryKeyKeepingOtherLines()
     QCOMPARE(ini.read(Section, QStringLiteral("fdate")), QStringLiteral("2027-01-05"));
 }
 
+void TestSysSet::secondSaveKeepsTheFirst_data()
+{
+    QTest::addColumn<int>("box"); // CheckBoxN ticked in the first save
+    QTest::addColumn<QString>("key");
+    for (const auto &f : hubsettingsfile::Flags)
+        QTest::newRow(f.key) << f.checkBox << QString::fromLatin1(f.key);
+}
+
+void TestSysSet::secondSaveKeepsTheFirst()
+{
+    // Each opening is a new dialog, as 系统设置 makes it.
+    QFETCH(int, box);
+    QFETCH(QString, key);
+    Hub hub(iniOf({QStringLiteral("fcz1=0"), QStringLiteral("fcz2=0"), QStringLiteral("fdate=2026-12-20")}));
+    {
+        Tfmsysset first(hub.context);
+        first.show();
+        first.checkBox(box)->click();
+        first.DateTimePicker2->setTime(QTime(21, 0));
+        first.Button1->click();
+    }
+    const IniFile ini(hub.context.iniPath);
+    QCOMPARE(ini.read(Section, key), QStringLiteral("1"));
+    {
+        Tfmsysset second(hub.context);
+        second.show();
+        QVERIFY(second.checkBox(box)->isChecked());
+        QCOMPARE(second.DateTimePicker2->time(), QTime(21, 0));
+        second.DateTimePicker6->setTime(QTime(23, 0));
+        second.Button1->click();
+    }
+    QCOMPARE(hub.prompter.shown.size(), 2);
+    QCOMPARE(ini.read(Section, key), QStringLiteral("1"));
+    QCOMPARE(ini.read(Section, QStringLiteral("zbxbtime")), QStringLiteral("21:00:00"));
+    QCOMPARE(ini.read(Section, QStringLiteral("wbxbtime")), QStringLiteral("23:00:00"));
+    // the collector works on with what it started with
+    QCOMPARE(hub.context.settings.*hubsettingsfile::Flags[0].field, QString());
+    QCOMPARE(hub.context.settings.zbxbtime, QStringLiteral("22:00:00"));
+}
+
 void TestSysSet::refusedOrNotWritten_data()
 {
     QTest::addColumn<QString>("ftqxd");
@@ -262,7 +307,8 @@ void TestSysSet::refusedOrNotWritten()
         QCOMPARE(hub.prompter.shown.first().text, refusal);
         QCOMPARE(hub.prompter.shown.first().icon, Prompter::Icon::Warning);
     } else if (unwritable) {
-        QCOMPARE(hub.prompter.errors, QStringList{QStringLiteral("Unable to write to ") + hub.context.iniPath});
+        QCOMPARE(hub.prompter.errors, QStringList{QStringLiteral("自动采集和圈牌设置未保存。无法写入配置文件 %1：文件夹 %2 不存在")
+                                                      .arg(hub.context.iniPath, hub.dir.filePath(QStringLiteral("gone")))});
         QVERIFY(hub.prompter.shown.isEmpty()); // no success claimed
     } else {
         QCOMPARE(hub.prompter.shown.last().text, QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // connect.ini as the four programs share it.
 class TestIniFile : public QObject
 {
@@ -18,7 +22,12 @@ private slots:
     void writeAddsSectionAndOwnerOnlyFile();
     void writeSeveralKeysInOneStep();
     void utf8WithBom();
+    void utf8WithoutBom_data();
+    void utf8WithoutBom();
+    void gbkStaysGbk_data();
+    void gbkStaysGbk();
     void unwritableFileRaises();
+    void fileWritableInFolderThatIsNot();
     void longValueIsCut();
 
 private:
@@ -79,6 +88,7 @@ void TestIniFile::writeKeepsOtherLines()
     const QByteArray before = "; shared by the club's programs\r\n[connect]\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"
                               "flc=2\r\nfdate=2026-12-01\r\n\r\n[boards]\r\nx=1\r\n";
     const QString path = writeFile(before);
+    QVERIFY(::chmod(qPrintable(path), 0640) == 0);
     const IniFile ini(path);
     ini.write(QStringLiteral("connect"), QStringLiteral("FDATE"), QStringLiteral("2026-12-12"));
     ini.write(QStringLiteral("connect"), QStringLiteral("smsqm"), QStringLiteral("签名"));
@@ -89,6 +99,9 @@ void TestIniFile::writeKeepsOtherLines()
                                "flc=2\r\nFDATE=2026-12-12\r\nsmsqm=") + gbk::encode(QStringLiteral("签名"))
                  + "\r\n\r\n[boards]\r\nx=1\r\n");
     QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("smsqm")), QStringLiteral("签名"));
+    struct stat st {};
+    QVERIFY(::stat(qPrintable(path), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640)); // the file's own mode stays
 }
 
 void TestIniFile::writeAddsSectionAndOwnerOnlyFile()
@@ -133,6 +146,105 @@ void TestIniFile::utf8WithBom()
                               + QStringLiteral("吧台").toUtf8() + "\n");
 }
 
+namespace {
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+void TestIniFile::utf8WithoutBom_data()
+{
+    QTest::addColumn<QByteArray>("newline");
+    QTest::newRow("Linux line ends") << QByteArray("\n");
+    QTest::newRow("Windows line ends") << QByteArray("\r\n");
+}
+
+void TestIniFile::utf8WithoutBom()
+{
+    // what a Linux editor saves: UTF-8, no byte-order mark
+    QFETCH(QByteArray, newline);
+    const QByteArray before = "[connect]" + newline + "smsqm=" + QStringLiteral("【泉舍足浴】").toUtf8() + newline + "flc="
+        + QStringLiteral("一楼").toUtf8() + newline;
+    const QString path = writeFile(before);
+    const IniFile ini(path);
+    QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("smsqm")), QStringLiteral("【泉舍足浴】"));
+    QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("flc")), QStringLiteral("一楼"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("fsb"), QStringLiteral("吧台"));
+    QCOMPARE(bytesOf(path), before + "fsb=" + QStringLiteral("吧台").toUtf8() + newline);
+}
+
+void TestIniFile::gbkStaysGbk_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("GBK bytes that are no UTF-8") << QStringLiteral("【足浴会所】");
+    // the GBK bytes of these form valid UTF-8 (Cyrillic, Greek and Latin letters)
+    QTest::newRow("GBK bytes that are valid UTF-8") << QStringLiteral("一楼");
+    QTest::newRow("GBK bytes valid UTF-8 as a whole, mixed") << QStringLiteral("泉水 雪碧 啤酒");
+    QTest::newRow("valid UTF-8 only at the start") << QStringLiteral("一楼吧台");
+}
+
+void TestIniFile::gbkStaysGbk()
+{
+    QFETCH(QString, value);
+    const QByteArray before = "[connect]\r\nflc=" + gbk::encode(value) + "\r\n";
+    const QString path = writeFile(before);
+    const IniFile ini(path);
+    QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("flc")), value);
+    ini.write(QStringLiteral("connect"), QStringLiteral("fsb"), QStringLiteral("吧台"));
+    QCOMPARE(bytesOf(path), before + "fsb=" + gbk::encode(QStringLiteral("吧台")) + "\r\n");
+
+    // a file of plain ASCII is the club's GBK
+    const QString ascii = writeFile("[connect]\nflc=2\n");
+    IniFile(ascii).write(QStringLiteral("connect"), QStringLiteral("smsqm"), value);
+    QCOMPARE(bytesOf(ascii), "[connect]\nflc=2\nsmsqm=" + gbk::encode(value) + "\n");
+}
+
+void TestIniFile::fileWritableInFolderThatIsNot()
+{
+    // The folder is the administrator's, the file the operator's: nothing can be made beside
+    // the file, the file itself can be written.
+    QTemporaryDir admin;
+    QVERIFY(admin.isValid());
+    const QString path = admin.filePath(QStringLiteral("connect.ini"));
+    const QByteArray before = "[connect]\r\nflc=" + gbk::encode(QStringLiteral("二楼")) + "\r\nautocj=0\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QVERIFY(::chmod(qPrintable(path), 0640) == 0);
+    const uid_t operatorUid = ::geteuid() == 0 ? 65534 : ::geteuid(); // root writes everywhere: run as nobody
+    QVERIFY(::chown(qPrintable(path), operatorUid, ::getegid()) == 0);
+    QVERIFY(::chmod(qPrintable(admin.path()), 0755) == 0);
+    if (::geteuid() != 0)
+        QVERIFY(::chmod(qPrintable(admin.path()), 0555) == 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(operatorUid) != 0)
+            ::_exit(3);
+        try {
+            IniFile(path).write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    ::chmod(qPrintable(admin.path()), 0755);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytesOf(path), "[connect]\r\nflc=" + gbk::encode(QStringLiteral("二楼")) + "\r\nautocj=1\r\n");
+    struct stat st {};
+    QVERIFY(::stat(qPrintable(path), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(st.st_uid, operatorUid);
+}
+
 void TestIniFile::unwritableFileRaises()
 {
     const QString path = m_dir.filePath(QStringLiteral("no/such/folder/connect.ini"));
@@ -141,6 +253,9 @@ void TestIniFile::unwritableFileRaises()
         QFAIL("no error raised");
     } catch (const ClubError &e) {
         QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+        const auto *why = dynamic_cast<const IniWriteError *>(&e);
+        QVERIFY(why);
+        QCOMPARE(why->forOperator(), QStringLiteral("无法写入配置文件 %1：文件夹 %2 不存在").arg(path, m_dir.filePath(QStringLiteral("no/such/folder"))));
     }
 }
 
@@ -149,6 +264,10 @@ void TestIniFile::longValueIsCut()
     const QByteArray value(3000, 'a');
     const QString path = writeFile("[connect]\nconnectstring=" + value + "\n");
     QCOMPARE(IniFile(path).read(QStringLiteral("connect"), QStringLiteral("connectstring")).size(), 2047);
+    // in a UTF-8 file, 682 characters of three bytes fit
+    const QString chinese(700, QChar(0x697C)); // 楼
+    const QString utf8 = writeFile("[connect]\nsmsqm=" + chinese.toUtf8() + "\n");
+    QCOMPARE(IniFile(utf8).read(QStringLiteral("connect"), QStringLiteral("smsqm")), chinese.left(682));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,11 +1,18 @@
 #include "clubDb.h"
+#include "clubSchema.h"
 #include "iniFile.h"
+#include "testDb.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // clubdb as an operator runs it on a fresh workstation: folders that are not there yet, a
 // connect.ini that the programs read from their own folder, a file only its owner may read.
@@ -18,6 +25,12 @@ private slots:
     void databaseIsTheOwnersOnly();
     void printSchemaNamesItsEngine_data();
     void printSchemaNamesItsEngine();
+    void existingIniBecomesTheOwnersOnly();
+    void refusesAnExistingDatabase();
+    void failureHalfWayLeavesNothing();
+    void upgradeAddsTheMissingIndexes();
+    void printUpgradeGuardsEachIndex_data();
+    void printUpgradeGuardsEachIndex();
 
 private:
     struct Run
@@ -26,15 +39,22 @@ private:
         QString out;
         QString err;
     };
-    Run clubdb(const QStringList &arguments);
+    // `fileSizeLimit` bytes: what a full disk does to a write beyond it
+    Run clubdb(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY);
+    static bool onSqlite() { return TestDb::engineName() == QLatin1String("sqlite"); }
 
     QTemporaryDir m_dir;
 };
 
-TestClubDb::Run TestClubDb::clubdb(const QStringList &arguments)
+TestClubDb::Run TestClubDb::clubdb(const QStringList &arguments, rlim_t fileSizeLimit)
 {
     QProcess p;
     p.setWorkingDirectory(m_dir.path());
+    p.setChildProcessModifier([fileSizeLimit] {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+    });
     p.start(QStringLiteral(CLUBDB_PATH), arguments);
     Run run;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -62,6 +82,8 @@ void TestClubDb::dataSourceOfConnectIni_data()
 
 void TestClubDb::dataSourceOfConnectIni()
 {
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
     QFETCH(QString, ini);
     QFETCH(QString, db);
     QFETCH(QString, dataSource);
@@ -81,6 +103,8 @@ void TestClubDb::dataSourceOfConnectIni()
 
 void TestClubDb::databaseIsTheOwnersOnly()
 {
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
     QVERIFY(m_dir.isValid());
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                | QFileDevice::WriteUser;
@@ -98,29 +122,218 @@ void TestClubDb::printSchemaNamesItsEngine_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("key"); // how the engine declares fid, only in its own schema
 
-    QTest::newRow("sqlite") << "sqlite" << true;
-    QTest::newRow("mariadb") << "mariadb" << true;
-    QTest::newRow("sqlserver in capitals") << "SQLServer" << true;
-    QTest::newRow("another name for SQL Server") << "mssql" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("sqlite") << "sqlite" << true << "INTEGER PRIMARY KEY AUTOINCREMENT";
+    QTest::newRow("mariadb") << "mariadb" << true << "AUTO_INCREMENT PRIMARY KEY";
+    QTest::newRow("sqlserver in capitals") << "SQLServer" << true << "IDENTITY(1,1) PRIMARY KEY";
+    QTest::newRow("another name for SQL Server") << "mssql" << false << "";
+    QTest::newRow("empty") << "" << false << "";
 }
 
 void TestClubDb::printSchemaNamesItsEngine()
 {
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
     QFETCH(QString, engine);
     QFETCH(bool, known);
+    QFETCH(QString, key);
 
     const Run run = clubdb({QStringLiteral("--print-schema"), engine});
     if (known) {
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(QStringLiteral("create table zy_room")));
+        QVERIFY2(run.out.contains(key), qPrintable(key));
+        for (const QString &other : {QStringLiteral("AUTOINCREMENT"), QStringLiteral("AUTO_INCREMENT"), QStringLiteral("IDENTITY(")}) {
+            if (!key.contains(other))
+                QVERIFY2(!run.out.contains(other), qPrintable(other));
+        }
         return;
     }
     QVERIFY(run.exitCode > 0);
     QVERIFY(run.out.isEmpty());
     for (const char *accepted : {"sqlite", "mariadb", "sqlserver"})
         QVERIFY2(run.err.contains(QLatin1String(accepted)), qPrintable(run.err));
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rows of every table that has an index in the schema, and of the options table.
+QMap<QString, int> rowCounts(ClubDb &db)
+{
+    QMap<QString, int> counts;
+    for (const clubschema::IndexStatement &index : clubschema::schemaIndexes(db.engine()))
+        counts[index.table] = 0;
+    counts[QStringLiteral("zy_dm")] = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        it.value() = db.GetSqlValue(QStringLiteral("select count(*) from %1").arg(it.key())).toInt(); // names from the schema
+    return counts;
+}
+
+// The server of the MariaDB variant, for a connection string of our own.
+QString serverPart()
+{
+    const ConnectionSpec spec = ConnectionSpec::parse(qEnvironmentVariable("CLUB_TEST_MARIADB"), QString(), QStringLiteral("MariaDB"));
+    return spec.socket.isEmpty() ? QStringLiteral("Provider=MariaDB;Server=%1;Port=%2").arg(spec.server).arg(spec.port)
+                                 : QStringLiteral("Provider=MariaDB;Socket=%1").arg(spec.socket);
+}
+
+bool mariaDatabaseExists(ClubDb &db, const QString &name)
+{
+    return db.RecordExists(QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {name});
+}
+
+} // namespace
+
+void TestClubDb::existingIniBecomesTheOwnersOnly()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    // a connect.ini everyone could read gets the connection string (a password, on a server)
+    const QString ini = m_dir.filePath(QStringLiteral("shared/connect.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[connect]\r\nflc=2\r\n");
+    }
+    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const Run run = clubdb({QStringLiteral("--ini"), ini, m_dir.filePath(QStringLiteral("shared/club.db"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(QFile::permissions(ini) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(bytesOf(ini), QByteArray("[connect]\r\nflc=2\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"));
+}
+
+void TestClubDb::refusesAnExistingDatabase()
+{
+    CLUB_REQUIRE_ENGINE();
+    TestDb t(true);
+    const QMap<QString, int> before = rowCounts(t.db());
+    QString target = t.connectString();
+    QByteArray fileBefore;
+    if (onSqlite()) {
+        target = t.db().spec().file;
+        fileBefore = bytesOf(target);
+    }
+    const Run run = clubdb({QStringLiteral("--demo"), target});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("already exists; give --force to replace it")), qPrintable(run.err));
+    QCOMPARE(rowCounts(t.db()), before);
+    if (onSqlite())
+        QCOMPARE(bytesOf(target), fileBefore);
+}
+
+void TestClubDb::failureHalfWayLeavesNothing()
+{
+    CLUB_REQUIRE_ENGINE();
+    if (onSqlite()) {
+        // the disk fills while the schema goes in: the file, its -wal and -shm, and the
+        // folders made for it and for connect.ini go again
+        const QString db = m_dir.filePath(QStringLiteral("full/data/club.db"));
+        const QString ini = m_dir.filePath(QStringLiteral("full/connect.ini"));
+        const Run failed = clubdb({QStringLiteral("--demo"), QStringLiteral("--ini"), ini, db}, 96 * 1024);
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.contains(QStringLiteral("removed what this run had made")), qPrintable(failed.err));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("full"))));
+        // and the next run, with room, does not find a half-built file in its way
+        const Run next = clubdb({QStringLiteral("--demo"), QStringLiteral("--ini"), ini, db});
+        QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+        return;
+    }
+    // A login that may create databases but no views: the tables go in, the first view fails.
+    ManualClock clock(QDateTime::currentDateTime());
+    auto admin = ClubDb::open(qEnvironmentVariable("CLUB_TEST_MARIADB"), QString(), clock, QStringLiteral("MariaDB"));
+    const QString name = QStringLiteral("clubpart_%1").arg(QCoreApplication::applicationPid());
+    admin->ExecSql(QStringLiteral("drop user if exists 'clubpart'@'localhost'"));
+    admin->ExecSql(QStringLiteral("create user 'clubpart'@'localhost' identified by 'Part-1'"));
+    admin->ExecSql(QStringLiteral("grant create, drop, select, insert, update, delete, index, alter on `%1`.* to 'clubpart'@'localhost'").arg(name));
+    const QString target = serverPart() + QStringLiteral(";Database=%1;User ID=clubpart;Password=Part-1").arg(name);
+    const Run failed = clubdb({QStringLiteral("--demo"), target});
+    const bool leftBehind = mariaDatabaseExists(*admin, name);
+    admin->ExecSql(QStringLiteral("drop database if exists `%1`").arg(name));
+    admin->ExecSql(QStringLiteral("drop user 'clubpart'@'localhost'"));
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.contains(QStringLiteral("removed what this run had made")), qPrintable(failed.err));
+    QVERIFY(!failed.err.contains(QStringLiteral("Part-1")));
+    QVERIFY(!leftBehind);
+}
+
+void TestClubDb::upgradeAddsTheMissingIndexes()
+{
+    CLUB_REQUIRE_ENGINE();
+    TestDb t(true);
+    ClubDb &db = t.db();
+    const QList<clubschema::IndexStatement> schema = clubschema::schemaIndexes(db.engine());
+    QVERIFY(schema.size() > 3);
+    QVERIFY(clubschema::missingIndexes(db).isEmpty());
+    QStringList notices;
+    clubschema::reportMissingIndexes(db, [&notices](const QString &line) { notices.append(line); });
+    QVERIFY(notices.isEmpty());
+
+    // an older club database: rows, and some of today's indexes not there yet
+    db.ExecSql(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('X1', 'V01', '', '')"));
+    QStringList dropped;
+    for (const qsizetype i : {qsizetype(0), schema.size() / 2, schema.size() - 1}) {
+        const clubschema::IndexStatement &index = schema.at(i);
+        db.ExecSql(db.engine() == Engine::MariaDB ? QStringLiteral("drop index %1 on %2").arg(index.name, index.table)
+                                                  : QStringLiteral("drop index %1").arg(index.name));
+        dropped.append(index.name);
+    }
+    const QMap<QString, int> before = rowCounts(db);
+    clubschema::reportMissingIndexes(db, [&notices](const QString &line) { notices.append(line); });
+    QCOMPARE(notices.size(), 1);
+    for (const QString &name : dropped)
+        QVERIFY2(notices.first().contains(name), qPrintable(notices.first()));
+    QVERIFY2(notices.first().contains(QStringLiteral("clubdb --upgrade")), qPrintable(notices.first()));
+
+    const QString target = onSqlite() ? db.spec().file : t.connectString();
+    const Run first = clubdb({QStringLiteral("--upgrade"), target});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    for (const QString &name : dropped)
+        QVERIFY2(first.out.contains(QStringLiteral("added the index ") + name), qPrintable(first.out));
+    QVERIFY(clubschema::missingIndexes(db).isEmpty());
+    QCOMPARE(rowCounts(db), before);
+
+    const Run again = clubdb({QStringLiteral("--upgrade"), target});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(again.out, QStringLiteral("clubdb: every index of the schema is there; nothing to do\n"));
+    QCOMPARE(rowCounts(db), before);
+}
+
+void TestClubDb::printUpgradeGuardsEachIndex_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("guard"); // %1 the index, %2 its table
+    QTest::newRow("sqlserver") << "sqlserver"
+                               << "if not exists (select * from sys.indexes where name = '%1' and object_id = object_id('%2'))\n    create ";
+    QTest::newRow("mariadb") << "mariadb" << "index if not exists %1 on %2 ";
+    QTest::newRow("sqlite") << "sqlite" << "index if not exists %1 on %2 ";
+}
+
+void TestClubDb::printUpgradeGuardsEachIndex()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    QFETCH(QString, engine);
+    QFETCH(QString, guard);
+    const Run run = clubdb({QStringLiteral("--print-upgrade"), engine});
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, Engine> engines{{QStringLiteral("sqlite"), Engine::SQLite},
+                                        {QStringLiteral("mariadb"), Engine::MariaDB},
+                                        {QStringLiteral("sqlserver"), Engine::SqlServer}};
+    const auto indexes = clubschema::schemaIndexes(engines.value(engine));
+    QVERIFY(!indexes.isEmpty());
+    for (const clubschema::IndexStatement &index : indexes)
+        QVERIFY2(run.out.contains(guard.arg(index.name, index.table)), qPrintable(index.name));
+    QVERIFY(!run.out.contains(QLatin1String("create table")));
 }
 
 QTEST_GUILESS_MAIN(TestClubDb)

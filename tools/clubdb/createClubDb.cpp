@@ -8,15 +8,51 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 
-// A fresh build has no build/demo yet: the folder of a file clubdb writes is made first.
-void makeFolderOf(const QString &file)
+// What this run made, taken away again when the run fails: a full disk or a server that drops
+// the connection half-way must not leave a half-built database that the next run refuses as
+// "already exists". Only what this run created is listed.
+class MadeSoFar
 {
-    const QDir folder = QFileInfo(file).absoluteDir();
-    if (!folder.exists() && !QDir().mkpath(folder.path()))
+public:
+    // `undo` removes one thing and returns "" or why it could not.
+    void add(std::function<QString()> undo) { m_undo.push_back(std::move(undo)); }
+    bool isEmpty() const { return m_undo.empty(); }
+    // Removes everything, the last made first; returns what could not be removed.
+    QStringList removeAll()
+    {
+        QStringList left;
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) {
+            if (const QString why = (*it)(); !why.isEmpty())
+                left.append(why);
+        }
+        m_undo.clear();
+        return left;
+    }
+
+private:
+    std::vector<std::function<QString()>> m_undo;
+};
+
+// A fresh build has no build/demo yet: the folder of a file clubdb writes is made first.
+void makeFolderOf(const QString &file, MadeSoFar &made)
+{
+    QDir folder = QFileInfo(file).absoluteDir();
+    QStringList missing; // innermost first
+    for (QDir d = folder; !d.exists(); d.setPath(QFileInfo(d.absolutePath()).absolutePath()))
+        missing.append(d.absolutePath());
+    if (missing.isEmpty())
+        return;
+    if (!QDir().mkpath(folder.path()))
         throw ClubError(QStringLiteral("Cannot create the folder %1").arg(folder.path()));
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        const QString path = *it;
+        // only while empty: what someone else put there meanwhile stays
+        made.add([path] { QDir().rmdir(path); return QString(); });
+    }
 }
 
 // The programs take a relative Data Source from their own folder, where connect.ini lives:
@@ -32,7 +68,7 @@ QString dataSourceFor(const QString &file, const QString &iniPath)
     return outside ? file : relative;
 }
 
-QString createSqlite(const CreateOptions &o, const Clock &clock)
+QString createSqlite(const CreateOptions &o, const Clock &clock, MadeSoFar &made)
 {
     const QString file = QFileInfo(o.target).absoluteFilePath();
     if (QFileInfo::exists(file)) {
@@ -41,13 +77,21 @@ QString createSqlite(const CreateOptions &o, const Clock &clock)
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(file + suffix);
     }
-    makeFolderOf(file);
+    makeFolderOf(file, made);
     // The file holds every member's card password: it is the owner's only from its first byte,
     // and the -wal and -shm files SQLite adds take the same permissions.
     QFile touch(file);
     if (!touch.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw ClubError(QStringLiteral("Cannot create %1: %2").arg(file, touch.errorString()));
     touch.close();
+    made.add([file] {
+        QStringList left;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
+                left.append(file + suffix);
+        }
+        return left.isEmpty() ? QString() : QStringLiteral("could not remove %1").arg(left.join(QStringLiteral(", ")));
+    });
 
     const QString source = dataSourceFor(file, o.iniPath);
     const QString connectString = QStringLiteral("Provider=SQLite;Data Source=%1").arg(source);
@@ -60,7 +104,7 @@ QString createSqlite(const CreateOptions &o, const Clock &clock)
     return connectString;
 }
 
-QString createMariaDb(const CreateOptions &o, const Clock &clock)
+QString createMariaDb(const CreateOptions &o, const Clock &clock, MadeSoFar &made)
 {
     const ConnectionSpec spec = ConnectionSpec::parse(o.target, QDir::currentPath(), QStringLiteral("MariaDB"));
     if (spec.engine != Engine::MariaDB)
@@ -80,6 +124,14 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock)
             admin->ExecSql(QStringLiteral("drop database `%1`").arg(spec.database));
         }
         admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(spec.database));
+        made.add([server, name = spec.database, &clock] {
+            try {
+                ClubDb::open(server, clock)->ExecSql(QStringLiteral("drop database if exists `%1`").arg(name));
+                return QString();
+            } catch (const ClubError &e) {
+                return QStringLiteral("could not drop the database %1 (%2); drop it by hand").arg(name, e.message());
+            }
+        });
     }
     auto db = ClubDb::open(spec, clock);
     clubschema::load(*db, o.demo);
@@ -91,13 +143,42 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock)
 QString createClubDatabase(const CreateOptions &options, const Clock &clock)
 {
     const bool isConnectString = options.target.contains(QLatin1Char('='));
-    // Before the database, so that a connect.ini that cannot be placed leaves nothing half made.
-    if (!options.iniPath.isEmpty())
-        makeFolderOf(options.iniPath);
-    const QString connectString = isConnectString ? createMariaDb(options, clock) : createSqlite(options, clock);
-    if (!options.iniPath.isEmpty())
-        IniFile(options.iniPath).write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
-    return connectString;
+    MadeSoFar made;
+    try {
+        // Before the database, so that a connect.ini that cannot be placed leaves nothing half made.
+        if (!options.iniPath.isEmpty())
+            makeFolderOf(options.iniPath, made);
+        const QString connectString = isConnectString ? createMariaDb(options, clock, made) : createSqlite(options, clock, made);
+        if (!options.iniPath.isEmpty()) {
+            const IniFile ini(options.iniPath);
+            ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+            // it may hold a password now: the owner's only, also when it was there before
+            if (!QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                throw ClubError(QStringLiteral("Cannot make %1 readable by its owner only").arg(ini.path()));
+        }
+        return connectString;
+    } catch (const std::exception &e) {
+        if (made.isEmpty())
+            throw;
+        // the connection the failure came from is closed by now: the files can go
+        const QStringList left = made.removeAll();
+        throw ClubError(QString::fromUtf8(e.what())
+                        + (left.isEmpty() ? QStringLiteral("; removed what this run had made")
+                                          : QStringLiteral("; ") + left.join(QStringLiteral("; "))));
+    }
+}
+
+QStringList upgradeClubDatabase(const QString &target, const Clock &clock)
+{
+    const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
+    const ConnectionSpec spec = ConnectionSpec::parse(connectString, QDir::currentPath(), QStringLiteral("MariaDB"));
+    if (spec.engine == Engine::SqlServer)
+        throw ClubError(QStringLiteral("clubdb upgrades SQLite files and MariaDB databases; for SQL Server give "
+                                       "--print-upgrade sqlserver and run its statements on the server"));
+    auto db = ClubDb::open(spec, clock);
+    if (!clubschema::hasClubTables(*db))
+        throw ClubError(QStringLiteral("%1 holds no club database; create one with clubdb first").arg(spec.describe()));
+    return clubschema::addMissingIndexes(*db);
 }
 
 QString clubSummary(ClubDb &db)

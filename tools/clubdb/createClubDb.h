@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 class Clock;
 
@@ -12,9 +12,15 @@ struct CreateOptions
     QString iniPath;    // connect.ini to write; empty: none
 };
 
-// Creates a club database as the options say and writes its connect.ini. Raises ClubError with
-// a message for the operator. Returns the connection string written.
+// Creates a club database as the options say and writes its connect.ini (the owner's only).
+// Raises ClubError with a message for the operator; what the run made is removed then (never
+// a database or file it did not make). Returns the connection string written.
 QString createClubDatabase(const CreateOptions &options, const Clock &clock);
+
+// Adds the indexes of the schema that an existing club database (an SQLite file or a MariaDB
+// connection string) lacks; no row is touched. Returns the names added, none when it was up to
+// date. Raises ClubError when the target holds no club database or an index cannot be added.
+QStringList upgradeClubDatabase(const QString &target, const Clock &clock);
 
 class ClubDb;
 

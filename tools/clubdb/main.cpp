@@ -1,5 +1,6 @@
 // clubdb: creates a club database (an SQLite file or a MariaDB database) from the schema
-// kept with the programs, optionally with the demo reference rows, and writes connect.ini.
+// kept with the programs, optionally with the demo reference rows, and writes connect.ini;
+// brings the indexes of an existing club database up to the schema's.
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Creates a club database.\n"
+        "Creates a club database, or adds the schema's missing indexes to an existing one (--upgrade).\n"
         "target: an SQLite file (club.db), or a MariaDB connection string such as\n"
         "  \"Provider=MariaDB;Server=127.0.0.1;Port=3306;Database=club;User ID=club;Password=...\""));
     parser.addHelpOption();
@@ -25,24 +26,28 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("ini"), QStringLiteral("Write the connectstring into this connect.ini."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("summary"), QStringLiteral("Print what the database holds and end.")});
     parser.addOption({QStringLiteral("print-schema"), QStringLiteral("Print the schema of an engine (sqlite, mariadb, sqlserver) and end."), QStringLiteral("engine")});
+    parser.addOption({QStringLiteral("upgrade"), QStringLiteral("Add the indexes the schema has and the existing database lacks; no row is touched.")});
+    parser.addOption({QStringLiteral("print-upgrade"), QStringLiteral("Print the statements that add the missing indexes on an engine (sqlserver for a club's SQL Server) and end."), QStringLiteral("engine")});
     parser.addPositionalArgument(QStringLiteral("target"), QStringLiteral("SQLite file or MariaDB connection string"));
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     try {
-        if (parser.isSet(QStringLiteral("print-schema"))) {
+        for (const QString &option : {QStringLiteral("print-schema"), QStringLiteral("print-upgrade")}) {
+            if (!parser.isSet(option))
+                continue;
             const QMap<QString, Engine> engines{{QStringLiteral("sqlite"), Engine::SQLite},
                                                 {QStringLiteral("mariadb"), Engine::MariaDB},
                                                 {QStringLiteral("sqlserver"), Engine::SqlServer}};
-            const QString name = parser.value(QStringLiteral("print-schema"));
+            const QString name = parser.value(option);
             const auto engine = engines.constFind(name.toLower());
             // A misspelt engine must not hand out another engine's script under its name.
             if (engine == engines.cend()) {
                 err << "clubdb: unknown engine \"" << name << "\"; give sqlite, mariadb or sqlserver" << Qt::endl;
                 return 2;
             }
-            out << clubschema::schemaScript(*engine);
+            out << (option == QLatin1String("print-schema") ? clubschema::schemaScript(*engine) : clubschema::upgradeScript(*engine));
             return 0;
         }
         if (parser.positionalArguments().size() != 1)
@@ -53,6 +58,15 @@ int main(int argc, char *argv[])
             const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
             auto db = ClubDb::open(connectString, QDir::currentPath(), clock, QStringLiteral("MariaDB"));
             out << clubSummary(*db);
+            return 0;
+        }
+        if (parser.isSet(QStringLiteral("upgrade"))) {
+            SystemClock clock;
+            const QStringList added = upgradeClubDatabase(parser.positionalArguments().first(), clock);
+            if (added.isEmpty())
+                out << "clubdb: every index of the schema is there; nothing to do" << Qt::endl;
+            for (const QString &name : added)
+                out << "clubdb: added the index " << name << Qt::endl;
             return 0;
         }
         CreateOptions options;
@@ -67,8 +81,8 @@ int main(int argc, char *argv[])
         if (!options.iniPath.isEmpty())
             out << "clubdb: wrote connectstring to " << options.iniPath << Qt::endl;
         return 0;
-    } catch (const ClubError &e) {
-        err << "clubdb: " << e.message() << Qt::endl;
+    } catch (const std::exception &e) {
+        err << "clubdb: " << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;
     }
 }
