@@ -169,14 +169,14 @@ void TestCollectorStartup::missingIndexIsToldInTheLog()
 {
     // an older club database: the collector runs, and says once what clubdb would add
     TestDb t(true);
-    t.db().ExecSql(t.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_zy_xfclient_fxfdid on zy_xfclient")
-                                                 : QStringLiteral("drop index ix_zy_xfclient_fxfdid"));
+    t.db().ExecSql(t.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_zy_xfclient_fxfdid_froomname_fygid on zy_xfclient")
+                                                 : QStringLiteral("drop index ix_zy_xfclient_fxfdid_froomname_fygid"));
     MemoryLog log;
     ScriptedPrompter prompter;
     Collector hub(t.clock(), prompter, log, loopback());
     QVERIFY(hub.FormCreate(iniFor(t)));
     QCOMPARE(log.lines.size(), 2);
-    QVERIFY2(log.lines.first().contains(QStringLiteral("ix_zy_xfclient_fxfdid")), qPrintable(log.lines.first()));
+    QVERIFY2(log.lines.first().contains(QStringLiteral("ix_zy_xfclient_fxfdid_froomname_fygid")), qPrintable(log.lines.first()));
     QVERIFY2(log.lines.first().contains(QStringLiteral("clubdb --upgrade")), qPrintable(log.lines.first()));
     QCOMPARE(log.lines.last(), QStringLiteral("开启技师自动下班以及自动圈牌"));
     QVERIFY(prompter.shown.isEmpty());
