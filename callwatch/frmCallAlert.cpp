@@ -168,6 +168,15 @@ void TfrmCallAlert::showMember(const Member &member)
     Memo1->setPlainText(member.note);
 }
 
+void TfrmCallAlert::showLookupFailure(const QString &number, const QString &why)
+{
+    Edit2->setText(QStringLiteral("会员查询失败"));
+    Edit3->clear();
+    Memo1->setPlainText(QStringLiteral("来电号码 %1 的会员无法查询：%2。\n"
+                                       "请检查数据库连接；恢复后在来电号码框中重新输入号码即可查询。")
+                            .arg(number, why));
+}
+
 void TfrmCallAlert::bringToFront()
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
