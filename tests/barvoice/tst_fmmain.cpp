@@ -33,6 +33,25 @@ void insertRequest(ClubDb &db, TestDb &t, const QString &ftext, int minutesAgo)
                 db.dialect().dateTimeValue(t.clock().now().addSecs(-60 * minutesAgo)), QStringLiteral("未确定")});
 }
 
+// connect.ini beside the test's club database, naming it.
+IniFile iniFor(TestDb &t)
+{
+    const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    return ini;
+}
+
+// Started, its timer stopped (the test ticks itself), shown at the size of a bar's screen.
+bool startShown(Tfmmain &fmmain, const QSize &size)
+{
+    if (!fmmain.FormCreate())
+        return false;
+    fmmain.Timer1->stop();
+    fmmain.resize(size);
+    fmmain.show();
+    return QTest::qWaitForWindowExposed(&fmmain);
+}
+
 qint64 pickedFid(const QTableView *grid, const RequestList &list)
 {
     const QModelIndexList rows = grid->selectionModel()->selectedRows();
@@ -139,15 +158,9 @@ private slots:
     void aPickedRequestStaysPickedAcrossTheRefresh()
     {
         TestDb t(true);
-        const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
-        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
         ScriptedPrompter prompter;
-        Tfmmain fmmain(prompter, ini, std::make_unique<RecordingVoice>());
-        QVERIFY(fmmain.FormCreate());
-        fmmain.Timer1->stop();
-        fmmain.resize(1600, 900);
-        fmmain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fmmain));
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1600, 900}));
 
         insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 3);
         insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 2);
@@ -195,6 +208,69 @@ private slots:
         QVERIFY(prompter.errors.isEmpty());
     }
 
+    // The waiter double-clicks a request that changed since the list was loaded, or whose
+    // confirmation the database refuses: nothing is lost and the bar is told, in its words,
+    // what happened to which request.
+    void confirmingARequestThatChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("confirmed by another bar") << QStringLiteral("confirm") << QStringLiteral("编号为 %1 的请求已由其他吧台确认")
+                                                  << QString() << QStringList{QStringLiteral("已确定")};
+        QTest::newRow("deleted") << QStringLiteral("delete") << QStringLiteral("编号为 %1 的请求已被删除，无需确认")
+                                 << QString() << QStringList();
+        QTest::newRow("the database refuses")
+            << QStringLiteral("refuse") << QString()
+            << QStringLiteral("确认编号为 %1 的请求时写入数据库失败：数据库拒绝了这次修改。\n该请求仍未确认，仍在列表中，请稍后再双击确认。")
+            << QStringList{QStringLiteral("未确定")};
+    }
+    void confirmingARequestThatChangedMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        QFETCH(QStringList, states);
+
+        TestDb t(true);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1366, 768}));
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        RequestList &goods = fmmain.counter()->goods();
+        QCOMPARE(goods.rowCount(), 1);
+        const qint64 fid = goods.fidAt(0);
+
+        {
+            auto other = ClubDb::open(t.connectString(), t.dir(), t.clock());
+            if (meanwhile == QLatin1String("confirm"))
+                other->ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?"), {QStringLiteral("已确定")});
+            else if (meanwhile == QLatin1String("delete"))
+                other->ExecSql(QStringLiteral("delete from zy_jshuiyy"));
+            else
+                other->ExecSql(t.engine() == Engine::MariaDB
+                                   ? QStringLiteral("create trigger bar_refuses before update on zy_jshuiyy for each row"
+                                                    " signal sqlstate '45000' set message_text = 'refused'")
+                                   : QStringLiteral("create trigger bar_refuses before update on zy_jshuiyy"
+                                                    " begin select raise(abort, 'refused'); end"));
+        }
+        doubleClickRow(fmmain.DBGrid1, 0);
+
+        if (error.isEmpty())
+            QCOMPARE(prompter.errors, QStringList());
+        else
+            QCOMPARE(prompter.errors, QStringList{error.arg(fid)});
+        if (!status.isEmpty())
+            QTRY_VERIFY2(fmmain.StatusPane1->text().endsWith(status.arg(fid)), qPrintable(fmmain.StatusPane1->text()));
+        QStringList stored;
+        t.db().FillStringList(stored, QStringLiteral("select fstate from zy_jshuiyy"));
+        QCOMPARE(stored, states);
+        QCOMPARE(goods.rowCount(), 1);  // until the next refresh, the list shows what it showed
+    }
+
     // What the bar drops without a message reaches its status bar.
     void noSoundShowsInTheStatusBar()
     {
@@ -203,7 +279,7 @@ private slots:
         ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
         ScriptedPrompter prompter;
         auto voice = std::make_unique<RecordingVoice>();
-        voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
+        voice->failNextSays(100, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"));
         Tfmmain fmmain(prompter, ini, std::move(voice));
         QVERIFY(fmmain.FormCreate());
         fmmain.Timer1->stop();
@@ -211,7 +287,7 @@ private slots:
         insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
         fmmain.Timer1Timer();
         QTRY_VERIFY(fmmain.StatusPane1->text().endsWith(
-            QStringLiteral(" 语音播报失败：no audio device: No such file or directory")));
+            QStringLiteral(" 语音播报失败：找不到音频设备（没有声卡、声卡被占用或未接音箱）")));
         QVERIFY(prompter.errors.isEmpty());
     }
 
