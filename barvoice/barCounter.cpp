@@ -65,6 +65,16 @@ BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std
 
     m_smallItemQuery = {select + QStringLiteral(" where fstate = ?") + notGoods + newestFirst, {Unconfirmed}};
     m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
+    // Driven by the state columns' indexes: "<" or ">" rather than "<>", each side a range of
+    // the index, and the goods checked row by row (an "in" would lead the engine through every
+    // request ever made for them).
+    const QString neverAnnounced = QStringLiteral(
+        " and exists (select fspname from zy_spxf where zy_spxf.fspname = zy_jshuiyy.fshuiname and zy_spxf.fpf = ?)");
+    m_neverAnnouncedQuery = {
+        QStringLiteral("select fid from zy_jshuiyy where (fstate < ? or fstate > ? or fstate is null)") + neverAnnounced
+            + QStringLiteral(" union select fid from zy_jshuiyy where (fpfstate < ? or fpfstate > ? or fpfstate is null)")
+            + neverAnnounced,
+        {Confirmed, Confirmed, NeverAnnounced, Announced, Announced, NeverAnnounced}};
     // Whatever the floor and counter: a seat call or a room change is for every bar.
     m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
                                              {NotAnnounced});
@@ -110,12 +120,14 @@ void BarCounter::cleanUp()
 {
     m_db.ExecSql(QStringLiteral("delete from zy_jshuiyy where ftext = ? or ftext is null"), {QString(QLatin1String(""))});
     // Goods never announced count as served and announced as soon as the bar sees them. The
-    // rows of earlier days are so already: rewriting them every 3 seconds would hold the
-    // club's database for all the others.
-    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ?"
-                                " where fshuiname in (select fspname from zy_spxf where fpf = ?)"
-                                " and (fstate <> ? or fstate is null or fpfstate <> ? or fpfstate is null)"),
-                 {Confirmed, Announced, NeverAnnounced, Confirmed, Announced});
+    // requests of earlier days are so already, and the history grows without end: an update
+    // that went through all of them every 3 seconds would hold the club's database from
+    // boardhub. The rows still to change are found through the state columns' indexes (a read,
+    // which holds nobody up), and only those are written.
+    const Statement &find = m_neverAnnouncedQuery;
+    for (const QVariantList &row : m_db.rows(find.sql, find.binds))
+        m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ? where fid = ?"),
+                     {Confirmed, Announced, row.value(0).toLongLong()});
 }
 
 void BarCounter::reload(RequestList &list, const Statement &query)

@@ -86,6 +86,7 @@ private:
     Statement m_smallItemQuery;
     Statement m_allQuery;
     Statement m_secondQuery;
+    Statement m_neverAnnouncedQuery;  // goods never announced, not yet confirmed and announced
     RequestList m_goods;
     RequestList m_smallItems;
     RequestList m_allRequests;
