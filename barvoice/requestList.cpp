@@ -38,7 +38,6 @@ QList<RequestList::Column> RequestList::goodsColumns()
 
 QList<RequestList::Column> RequestList::smallItemColumns()
 {
-    // The spoken text is there for the waiter who widens it, hidden by the grid.
     return {{QStringLiteral("fid"), QStringLiteral("编号")},
             {QStringLiteral("froomname"), QStringLiteral("房间编号")},
             {QStringLiteral("fshuiname"), QStringLiteral("商品名称")},

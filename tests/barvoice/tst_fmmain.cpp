@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,10 +129,11 @@ private slots:
         QVERIFY(fmmain.Timer1->isActive());
         fmmain.Timer1->stop();
         QCOMPARE(fmmain.DBGrid1->model()->rowCount(), 1);
-        // The small-item list keeps the spoken text out of sight.
+        // The small-item list shows the request itself too: a seat call names no goods.
         QCOMPARE(captions(fmmain.DBGrid2), QStringList({QStringLiteral("编号"), QStringLiteral("房间编号"),
                                                         QStringLiteral("商品名称"), QStringLiteral("数量"),
-                                                        QStringLiteral("时间"), QStringLiteral("服务员确认")}));
+                                                        QStringLiteral("时间"), QStringLiteral("服务员确认"),
+                                                        QStringLiteral("语音")}));
         QCOMPARE(fmmain.DBGrid2->model()->data(fmmain.DBGrid2->model()->index(0, 1)).toString(), QStringLiteral("101"));
 
         const QRect cell = fmmain.DBGrid1->visualRect(fmmain.DBGrid1->model()->index(0, 1));
@@ -206,6 +208,73 @@ private slots:
         QCOMPARE(goods.rowCount(), 2);
         QCOMPARE(pickedFid(grid, goods), goods.fidAt(0));
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // The bar's screen is 1024 or 1366 pixels wide. Every list shows each request whole (its
+    // text wrapped where the line is too short), 服务员确认 in sight, today's time without the
+    // date, and the whole row in the tooltip.
+    void everyRequestIsWholeOnTheBarsScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void everyRequestIsWholeOnTheBarsScreen()
+    {
+        QFETCH(QSize, screen);
+        TestDb t(true);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList requests{
+            QStringLiteral("208|8012|可乐|2|208号房需要可乐服务，请尽快送到，谢谢"),
+            QStringLiteral("VIP818||||VIP818号房，第12号座位需要服务"),
+            QStringLiteral("VIP806||VIP805换到VIP806|1|VIP805换到VIP806"),
+            QStringLiteral("102|8012|会员杯|1|102号房需要1088号会员杯"),
+        };
+        for (const QString &r : requests) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            t.db().ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fxdid, fshuiname, fcount, ftext, fdatetime, fstate)"
+                                          " values (?, ?, ?, ?, ?, ?, ?)"),
+                           {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), t.db().dialect().dateTimeValue(now),
+                            QStringLiteral("未确定")});
+        }
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, screen));
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QTest::qWait(50);
+
+        for (QTableView *grid : {fmmain.DBGrid1, fmmain.DBGrid2, fmmain.DBGrid3}) {
+            auto *list = static_cast<RequestList *>(grid->model());
+            const QString name = grid->objectName();
+            QVERIFY2(list->rowCount() > 0, qPrintable(name));
+            QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+            const int confirm = list->columnOf(QStringLiteral("fstate"));
+            QVERIFY2(!grid->isColumnHidden(confirm)
+                         && grid->columnViewportPosition(confirm) + grid->columnWidth(confirm) <= grid->viewport()->width(),
+                     qPrintable(name));
+            const int text = list->columnOf(QStringLiteral("ftext"));
+            QVERIFY2(!grid->isColumnHidden(text), qPrintable(name));
+            for (int column = 0; column < list->columnCount(); ++column) {
+                if (column != text)
+                    QVERIFY2(grid->columnWidth(column) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column),
+                             qPrintable(name + QLatin1Char(' ') + list->headerData(column, Qt::Horizontal).toString()));
+            }
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < list->rowCount(); ++row) {
+                const QString request = list->data(list->index(row, text)).toString();
+                // the cell's text margins, a few pixels each side
+                const QRect needed = metrics.boundingRect(QRect(0, 0, grid->columnWidth(text) - 8, 10000),
+                                                          Qt::TextWordWrap, request);
+                QVERIFY2(needed.height() <= grid->rowHeight(row), qPrintable(name + QLatin1Char(' ') + request));
+                QCOMPARE(list->data(list->index(row, list->columnOf(QStringLiteral("fdatetime")))).toString(),
+                         now.toString(QStringLiteral("HH:mm:ss")));
+                const QString tip = list->data(list->index(row, 0), Qt::ToolTipRole).toString();
+                QVERIFY2(tip.contains(QStringLiteral("语音：") + request), qPrintable(tip));
+                QVERIFY2(tip.contains(QStringLiteral("时间：") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                         qPrintable(tip));
+            }
+        }
     }
 
     // The waiter double-clicks a request that changed since the list was loaded, or whose
