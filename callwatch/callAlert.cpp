@@ -146,9 +146,9 @@ void CallAlert::handleLineEvent(const LineEvent &event)
             m_view.showCallerNumber(event.number);
             // Every call is looked up, also a caller who called last: each call must reach the
             // desk, and the window may have been hidden at the last hang-up.
-            const QString why = showMemberFor(event.number);
-            if (!why.isEmpty())
-                m_log.append(QStringLiteral("来电 %1 查询会员失败：%2").arg(event.number, why));
+            // the number stands in the status, the reason in the member boxes
+            if (!showMemberFor(event.number).isEmpty())
+                m_log.append(QStringLiteral("查询会员失败"));
         }
         m_view.showStatus(statusText(event, m_keysSinceRinging));
         if (event.id == HungUp)

@@ -49,7 +49,7 @@ public:
 private:
     // Fills the member boxes for the number and brings the window to the front when a member
     // is found. A lookup that fails empties the boxes, says so in them, brings the window to
-    // the front as a call would and returns the error's text for the console.
+    // the front as a call would, and returns the reason in the desk's words ("" otherwise).
     QString showMemberFor(const QString &number);
 
     CallAlertView &m_view;

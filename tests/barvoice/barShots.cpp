@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
     ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
     ScriptedPrompter prompter;
-    Tfmmain fmmain(prompter, ini, std::make_unique<LogVoice>());
+    Tfmmain fmmain(prompter, ini, voiceFromEnvironment());
     if (!fmmain.FormCreate())
         return 2;
     fmmain.Timer1->stop();
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     fmmain.showMaximized();
     QTest::qWait(300);
     fmmain.Timer1Timer();
-    QTest::qWait(500);
+    QTest::qWait(1500);  // time for the voice to say whether it can speak
     if (!QGuiApplication::primaryScreen()->grabWindow(0).save(args[1])) {
         QTextStream(stderr) << "barshots: cannot save " << args[1] << Qt::endl;
         return 3;

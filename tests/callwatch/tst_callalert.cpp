@@ -335,7 +335,7 @@ void TestCallAlert::failedLookups()
                                        QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
                                        QStringLiteral("status:挂机"), QStringLiteral("hide")}));
     QVERIFY(m_prompter->errors.isEmpty());
-    QCOMPARE(m_log->lines, QStringList{QStringLiteral("来电 13800138001 查询会员失败：数据库出错")});
+    QCOMPARE(m_log->lines, QStringList{QStringLiteral("查询会员失败")});
 
     // Typed: the same in the boxes, and the program's error message.
     m_view->log.clear();
