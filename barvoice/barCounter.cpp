@@ -1,5 +1,6 @@
 #include "barCounter.h"
 
+#include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
 #include "clubStartup.h"
@@ -34,8 +35,10 @@ void addFilters(QString &where, QVariantList &binds, const BarSettings &s)
 
 } // namespace
 
-BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice, CoreLog &log)
+BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std::unique_ptr<Voice> voice,
+                       CoreLog &log)
     : m_db(db),
+      m_clock(clock),
       m_settings(std::move(settings)),
       m_log(log),
       m_goods(RequestList::goodsColumns()),
@@ -63,6 +66,16 @@ BarCounter::BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> 
 
     m_smallItemQuery = {select + QStringLiteral(" where fstate = ?") + notGoods + newestFirst, {Unconfirmed}};
     m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
+    // Driven by the state columns' indexes: "<" or ">" rather than "<>", each side a range of
+    // the index, and the goods checked row by row (an "in" would lead the engine through every
+    // request ever made for them).
+    const QString neverAnnounced = QStringLiteral(
+        " and exists (select fspname from zy_spxf where zy_spxf.fspname = zy_jshuiyy.fshuiname and zy_spxf.fpf = ?)");
+    m_neverAnnouncedQuery = {
+        QStringLiteral("select fid from zy_jshuiyy where (fstate < ? or fstate > ? or fstate is null)") + neverAnnounced
+            + QStringLiteral(" union select fid from zy_jshuiyy where (fpfstate < ? or fpfstate > ? or fpfstate is null)")
+            + neverAnnounced,
+        {Confirmed, Confirmed, NeverAnnounced, Announced, Announced, NeverAnnounced}};
     // Whatever the floor and counter: a seat call or a room change is for every bar.
     m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
                                              {NotAnnounced});
@@ -79,7 +92,7 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
     // a lost database and its recovery show in the status bar, once each
     db->setReporter([&log](const QString &line) { log.append(line); });
     clubschema::reportMissingIndexes(*db, [&log](const QString &line) { log.append(line); });
-    auto counter = std::make_unique<BarCounter>(*db, BarSettings::read(ini), std::move(voice), log);
+    auto counter = std::make_unique<BarCounter>(*db, clock, BarSettings::read(ini), std::move(voice), log);
     counter->m_ownDb = std::move(db);
     return counter;
 }
@@ -108,15 +121,20 @@ void BarCounter::tick()
 void BarCounter::cleanUp()
 {
     m_db.ExecSql(QStringLiteral("delete from zy_jshuiyy where ftext = ? or ftext is null"), {QString(QLatin1String(""))});
-    // Goods never announced count as served and announced as soon as the bar sees them.
-    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ?"
-                                " where fshuiname in (select fspname from zy_spxf where fpf = ?)"),
-                 {Confirmed, Announced, NeverAnnounced});
+    // Goods never announced count as served and announced as soon as the bar sees them. The
+    // requests of earlier days are so already, and the history grows without end: an update
+    // that went through all of them every 3 seconds would hold the club's database from
+    // boardhub. The rows still to change are found through the state columns' indexes (a read,
+    // which holds nobody up), and only those are written.
+    const Statement &find = m_neverAnnouncedQuery;
+    for (const QVariantList &row : m_db.rows(find.sql, find.binds))
+        m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ? where fid = ?"),
+                     {Confirmed, Announced, row.value(0).toLongLong()});
 }
 
 void BarCounter::reload(RequestList &list, const Statement &query)
 {
-    list.setRows(m_db.rows(query.sql, query.binds));
+    list.setRows(m_db.rows(query.sql, query.binds), m_clock.now().date());
 }
 
 void BarCounter::announceFirstOf(const Statement &query)
@@ -130,16 +148,44 @@ void BarCounter::announceFirstOf(const Statement &query)
     const QString ftext = textOf(row.value(textField));
     if (ftext.isEmpty())
         return;
-    // Handed over first, then marked: a request counts as announced from now on, whether
-    // or not the voice manages; if the mark fails it is announced again at a later tick.
-    m_speech.speak(SplitDigits(ftext));
-    m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fpfstate = ? where fid = ?"),
-                 {Announced, row.value(fidField).toLongLong()});
+    // Claimed first, then handed over: two bars whose floors or counters overlap see the same
+    // request, and only the one whose mark changes the row reads it out. From now on it
+    // counts as announced, whether or not the voice manages; if the mark fails nothing is
+    // said and the request is announced at a later tick.
+    const int claimed = m_db.execAffected(QStringLiteral("update zy_jshuiyy set fpfstate = ? where fid = ? and fpfstate = ?"),
+                                          {Announced, row.value(fidField).toLongLong(), NotAnnounced});
+    if (claimed == 1)
+        m_speech.speak(SplitDigits(ftext));
 }
 
-void BarCounter::confirm(qint64 fid)
+BarCounter::Confirmation BarCounter::confirm(qint64 fid)
 {
-    m_db.runUnit([&] { m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ?"), {Confirmed, fid}); });
+    Confirmation outcome = Confirmation::Confirmed;
+    try {
+        m_db.runUnit([&] {
+            const int changed = m_db.execAffected(
+                QStringLiteral("update zy_jshuiyy set fstate = ? where fid = ? and (fstate <> ? or fstate is null)"),
+                {Confirmed, fid, Confirmed});
+            if (changed == 1)
+                outcome = Confirmation::Confirmed;
+            else if (m_db.RecordExists(QStringLiteral("select fid from zy_jshuiyy where fid = ?"), {fid}))
+                outcome = Confirmation::AlreadyConfirmed;
+            else
+                outcome = Confirmation::Gone;
+        });
+    } catch (const std::exception &e) {
+        qWarning("barvoice: request %lld could not be confirmed: %s", static_cast<long long>(fid), e.what());
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        const QString why = db && !db->forOperator().isEmpty() ? db->forOperator() : QStringLiteral("数据库拒绝了这次修改");
+        throw ClubError(QStringLiteral("确认编号为 %1 的请求时写入数据库失败：%2。\n该请求仍未确认，仍在列表中，请稍后再双击确认。")
+                            .arg(fid)
+                            .arg(why));
+    }
+    if (outcome == Confirmation::AlreadyConfirmed)
+        m_log.append(QStringLiteral("编号为 %1 的请求已由其他吧台确认").arg(fid));
+    else if (outcome == Confirmation::Gone)
+        m_log.append(QStringLiteral("编号为 %1 的请求已被删除，无需确认").arg(fid));
+    return outcome;
 }
 
 void BarCounter::drop(const QString &error)

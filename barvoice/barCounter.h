@@ -23,7 +23,8 @@ class BarCounter
 public:
     // log gets what the bar drops without a message (an error of a tick's lists or
     // announcements, a speech failure); never a secret.
-    BarCounter(ClubDb &db, BarSettings settings, std::unique_ptr<Voice> voice, CoreLog &log);
+    // clock: the workstation's, for what the lists call today.
+    BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std::unique_ptr<Voice> voice, CoreLog &log);
     ~BarCounter();
 
     // The bar's start-up: the club database that connect.ini names and the workstation's
@@ -39,9 +40,22 @@ public:
     // logged and dropped: the lists keep what they showed, the next tick starts afresh.
     void tick();
 
+    // The tick's first step: requests without text go, goods never announced count as
+    // confirmed and announced. Only rows not yet so are written: the queue's history grows
+    // without end and boardhub waits while the bar writes.
+    void cleanUp();
+
+    enum class Confirmation
+    {
+        Confirmed,         // by this double-click
+        AlreadyConfirmed,  // by another bar, or by boardhub, since the list was loaded
+        Gone,              // deleted since the list was loaded
+    };
     // The waiter's double-click: the request is confirmed and leaves the lists at the next
-    // tick. A failed write is raised; the request stays unconfirmed.
-    void confirm(qint64 fid);
+    // tick. A request another bar confirmed, or that is gone, is told in the bar's log. A
+    // failed write is raised with the bar's text (which request, what failed); the request
+    // stays unconfirmed and in the lists.
+    Confirmation confirm(qint64 fid);
 
     RequestList &goods() { return m_goods; }
     RequestList &smallItems() { return m_smallItems; }
@@ -58,13 +72,13 @@ public:
     const BarSettings &settings() const { return m_settings; }
 
 private:
-    void cleanUp();
     void reload(RequestList &list, const Statement &query);
     void announceFirstOf(const Statement &query);
     void drop(const QString &error);
 
     std::unique_ptr<ClubDb> m_ownDb;  // first: the database outlives everything that uses it
     ClubDb &m_db;
+    const Clock &m_clock;
     const BarSettings m_settings;
     CoreLog &m_log;
     Statement m_goodsQuery;
@@ -72,6 +86,7 @@ private:
     Statement m_smallItemQuery;
     Statement m_allQuery;
     Statement m_secondQuery;
+    Statement m_neverAnnouncedQuery;  // goods never announced, not yet confirmed and announced
     RequestList m_goods;
     RequestList m_smallItems;
     RequestList m_allRequests;

@@ -71,6 +71,19 @@ int takeSound(short *wav, int count, espeak_EVENT *events)
     return 0;
 }
 
+// The bar reads why it hears nothing in its status bar, in its own words; espeak-ng's and the
+// sound system's own text goes to the console for whoever looks after the workstation.
+bool failed(QString *why, const QString &forBar, const QString &detail = {})
+{
+    *why = forBar;
+    if (!detail.isEmpty())
+        qWarning("barvoice: %s: %s", qUtf8Printable(forBar), qUtf8Printable(detail));
+    return false;
+}
+
+const QString Closing = QStringLiteral("程序正在关闭");
+const QString NotReady = QStringLiteral("语音尚未准备好");
+
 } // namespace
 
 EspeakVoice::EspeakVoice(Output output) : d(std::make_unique<Engine>(output))
@@ -94,10 +107,8 @@ bool EspeakVoice::prepare(QString *why)
         return true;
     if (!d->owner) {
         std::lock_guard lock(engineMutex);
-        if (engineOwner) {
-            *why = QStringLiteral("espeak-ng is in use by another voice of this program");
-            return false;
-        }
+        if (engineOwner)
+            return failed(why, QStringLiteral("语音引擎正被本程序的另一个语音占用"));
         if (!engineStarted) {
             // espeak-ng switches the process's LC_CTYPE to a UTF-8 locale as it starts; Qt's
             // texts do not depend on it.
@@ -105,17 +116,13 @@ bool EspeakVoice::prepare(QString *why)
             espeak_ng_ERROR_CONTEXT context = nullptr;
             espeak_ng_STATUS status = espeak_ng_Initialize(&context);
             espeak_ng_ClearErrorContext(&context);
-            if (status != ENS_OK) {
-                *why = QStringLiteral("espeak-ng cannot start: ") + statusText(status);
-                return false;
-            }
+            if (status != ENS_OK)
+                return failed(why, QStringLiteral("语音引擎 espeak-ng 无法启动"), statusText(status));
             // Synchronous: each text is synthesised on the calling thread, and the sound
             // comes back through takeSound, which plays it or keeps it.
             status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
-            if (status != ENS_OK) {
-                *why = QStringLiteral("espeak-ng cannot start: ") + statusText(status);
-                return false;
-            }
+            if (status != ENS_OK)
+                return failed(why, QStringLiteral("语音引擎 espeak-ng 无法启动"), statusText(status));
             espeak_SetSynthCallback(takeSound);
             engineStarted = true;
         }
@@ -123,23 +130,18 @@ bool EspeakVoice::prepare(QString *why)
         d->owner = true;
     }
     espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceName());
-    if (status != ENS_OK) {
-        *why = QStringLiteral("espeak-ng has no voice %1: ").arg(QLatin1String(voiceName())) + statusText(status);
-        return false;
-    }
+    if (status != ENS_OK)
+        return failed(why, QStringLiteral("语音引擎缺少普通话语音 %1（请安装 espeak-ng-data）").arg(QLatin1String(voiceName())),
+                      statusText(status));
     // 100 is espeak-ng's full volume; above it the sound is compressed or distorted.
     status = espeak_ng_SetParameter(espeakVOLUME, 100, 0);
-    if (status != ENS_OK) {
-        *why = QStringLiteral("espeak-ng refuses the volume: ") + statusText(status);
-        return false;
-    }
+    if (status != ENS_OK)
+        return failed(why, QStringLiteral("语音引擎不接受音量设置"), statusText(status));
     d->rate = espeak_ng_GetSampleRate();
     if (d->output == Output::Device && !d->audio) {
         d->audio = create_audio_device_object(nullptr, "barvoice", "bar announcements");
-        if (!d->audio) {
-            *why = QStringLiteral("no audio output can be created");
-            return false;
-        }
+        if (!d->audio)
+            return failed(why, QStringLiteral("无法建立声音输出"));
     }
     d->ready = true;
     return true;
@@ -147,22 +149,16 @@ bool EspeakVoice::prepare(QString *why)
 
 bool EspeakVoice::say(const QString &text, QString *why)
 {
-    if (!d->ready) {
-        *why = QStringLiteral("the voice is not ready");
-        return false;
-    }
-    if (d->interrupted) {
-        *why = QStringLiteral("the bar is closing");
-        return false;
-    }
+    if (!d->ready)
+        return failed(why, NotReady);
+    if (d->interrupted)
+        return failed(why, Closing);
     d->samples.clear();
     d->audioError = 0;
     if (d->output == Output::Device) {
         const int error = audio_object_open(d->audio, AUDIO_OBJECT_FORMAT_S16LE, static_cast<uint32_t>(d->rate), 1);
-        if (error != 0) {
-            *why = QStringLiteral("no audio device: ") + audioText(d->audio, error);
-            return false;
-        }
+        if (error != 0)
+            return failed(why, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"), audioText(d->audio, error));
     }
     const QByteArray utf8 = espeakText(text).toUtf8();
     const espeak_ng_STATUS status = espeak_ng_Synthesize(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0,
@@ -179,18 +175,16 @@ bool EspeakVoice::say(const QString &text, QString *why)
     if (spoken)
         return true;
     if (d->interrupted)
-        *why = QStringLiteral("the bar is closing");
-    else if (d->audioError != 0)
-        *why = QStringLiteral("the audio device failed: ") + audioText(d->audio, d->audioError);
-    else
-        *why = QStringLiteral("espeak-ng cannot speak: ") + statusText(status);
-    return false;
+        return failed(why, Closing);
+    if (d->audioError != 0)
+        return failed(why, QStringLiteral("音频设备出错，播报中断"), audioText(d->audio, d->audioError));
+    return failed(why, QStringLiteral("语音引擎无法朗读这段文字"), statusText(status));
 }
 
 QString EspeakVoice::phonemes(const QString &text, QString *why)
 {
     if (!d->ready) {
-        *why = QStringLiteral("the voice is not ready");
+        failed(why, NotReady);
         return {};
     }
     const QByteArray utf8 = espeakText(text).toUtf8();

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -34,7 +33,10 @@ QTableView *requestGrid(const QString &name, QWidget *parent)
     QFont titles = grid->horizontalHeader()->font();
     titles.setPixelSize(11);
     grid->horizontalHeader()->setFont(titles);
-    grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(cells).height() + 8);
+    // A request longer than its column goes on in a second line rather than ending in "…".
+    grid->setWordWrap(true);
+    grid->verticalHeader()->setMinimumSectionSize(QFontMetrics(cells).height() + 8);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->verticalHeader()->hide();
     return grid;
 }
@@ -57,24 +59,29 @@ Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, 
     setObjectName(QStringLiteral("fmmain"));
     setWindowTitle(QStringLiteral("水吧台语音"));
 
-    auto *central = new QWidget(this);
-    auto *row = new QHBoxLayout(central);
+    // The lists one above the other, each the width of the screen: side by side, a list of
+    // eight columns in the bar's large type leaves no room for the request itself on a screen
+    // of 1024 or 1366 pixels.
+    Splitter2 = new QSplitter(Qt::Vertical, this);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    DBGrid2 = requestGrid(QStringLiteral("DBGrid2"), Splitter2);
+    Panel2 = panel(QStringLiteral("Panel2"), QStringLiteral("小项请求"), DBGrid2, Splitter2);
 
-    DBGrid2 = requestGrid(QStringLiteral("DBGrid2"), central);
-    Panel2 = panel(QStringLiteral("Panel2"), QStringLiteral("小项请求"), DBGrid2, central);
-
-    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1 = new QSplitter(Qt::Vertical, Splitter2);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     DBGrid1 = requestGrid(QStringLiteral("DBGrid1"), Splitter1);
     DBGrid3 = requestGrid(QStringLiteral("DBGrid3"), Splitter1);
     Panel3 = panel(QStringLiteral("Panel3"), QStringLiteral("全部请求"), DBGrid3, Splitter1);
     Splitter1->addWidget(DBGrid1);
     Splitter1->addWidget(Panel3);
-    Panel1 = panel(QStringLiteral("Panel1"), QStringLiteral("商品请求"), Splitter1, central);
+    Panel1 = panel(QStringLiteral("Panel1"), QStringLiteral("商品请求"), Splitter1, Splitter2);
 
-    row->addWidget(Panel2, 1);
-    row->addWidget(Panel1, 2);
-    setCentralWidget(central);
+    Splitter2->addWidget(Panel2);
+    Splitter2->addWidget(Panel1);
+    // each list a third of the height; the waiter moves the splitters as the floor needs
+    Splitter2->setSizes({1000, 2000});
+    Splitter1->setSizes({1000, 1000});
+    setCentralWidget(Splitter2);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -120,31 +127,26 @@ bool Tfmmain::FormCreate()
     if (!m_counter)
         return false;
 
-    const QString text = QStringLiteral("ftext");
-    showList(DBGrid1, m_counter->goods(), text, {}, true);
-    // The small-item list keeps the spoken text out of sight; what the room asks for there is
-    // the item's name.
-    showList(DBGrid2, m_counter->smallItems(), QStringLiteral("fshuiname"), text, false);
-    showList(DBGrid3, m_counter->allRequests(), text, {}, false);
+    showList(DBGrid1, m_counter->goods(), true);
+    showList(DBGrid2, m_counter->smallItems(), false);
+    showList(DBGrid3, m_counter->allRequests(), false);
     Timer1->start();
     return true;
 }
 
-// Every column as wide as what it shows and the request's text taking the rest of the line, so
-// that the waiters read the whole request from behind the counter. A reload forgets the
+// Every column as wide as what it shows and the request's text taking the rest of the line,
+// wrapped where it is longer, so that the waiters read the whole request from behind the
+// counter. A reload forgets the
 // grid's columns, so they are set again after each one. The request the waiter picked stays
 // picked wherever new requests push it, so that the double-click confirms that one; only when
 // it has left the list does the goods list go back to its first row.
-void Tfmmain::showList(QTableView *grid, RequestList &list, const QString &stretchField, const QString &hiddenField,
-                       bool firstWhenGone)
+void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
 {
     grid->setModel(&list);
-    const auto fitColumns = [grid, &list, stretchField, hiddenField] {
+    const auto fitColumns = [grid, &list] {
         QHeaderView *header = grid->horizontalHeader();
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(list.columnOf(stretchField), QHeaderView::Stretch);
-        if (!hiddenField.isEmpty())
-            grid->setColumnHidden(list.columnOf(hiddenField), true);
+        header->setSectionResizeMode(list.columnOf(QStringLiteral("ftext")), QHeaderView::Stretch);
     };
     fitColumns();
 

@@ -38,7 +38,8 @@ public:
     QGroupBox *Panel1;  // 商品请求
     QGroupBox *Panel2;  // 小项请求
     QGroupBox *Panel3;  // 全部请求
-    QSplitter *Splitter1;
+    QSplitter *Splitter1;  // the goods list above the all-requests panel
+    QSplitter *Splitter2;  // 小项请求 above 商品请求
     QTableView *DBGrid1;
     QTableView *DBGrid2;
     QTableView *DBGrid3;
@@ -60,8 +61,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showList(QTableView *grid, RequestList &list, const QString &stretchField, const QString &hiddenField,
-                  bool firstWhenGone);
+    void showList(QTableView *grid, RequestList &list, bool firstWhenGone);
     void confirmRow(RequestList &list, const QModelIndex &index);
     void showError(const QString &text);
     void drainLog();

@@ -38,7 +38,6 @@ QList<RequestList::Column> RequestList::goodsColumns()
 
 QList<RequestList::Column> RequestList::smallItemColumns()
 {
-    // The spoken text is there for the waiter who widens it, hidden by the grid.
     return {{QStringLiteral("fid"), QStringLiteral("编号")},
             {QStringLiteral("froomname"), QStringLiteral("房间编号")},
             {QStringLiteral("fshuiname"), QStringLiteral("商品名称")},
@@ -48,10 +47,11 @@ QList<RequestList::Column> RequestList::smallItemColumns()
             {QStringLiteral("ftext"), QStringLiteral("语音")}};
 }
 
-void RequestList::setRows(QList<QVariantList> rows)
+void RequestList::setRows(QList<QVariantList> rows, const QDate &today)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_today = today;
     endResetModel();
 }
 
@@ -69,14 +69,6 @@ int RequestList::rowOf(qint64 fid) const
             return row;
     }
     return -1;
-}
-
-QString RequestList::textAt(int row, const QString &field) const
-{
-    const auto i = fields().indexOf(field);
-    if (row < 0 || row >= m_rows.size() || i < 0)
-        return {};
-    return textOf(m_rows.at(row).value(i));
 }
 
 int RequestList::columnOf(const QString &field) const
@@ -98,13 +90,45 @@ int RequestList::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
+// The bar reads its screen from behind the counter: a request of today shows its time alone,
+// so that the time leaves the line to the request itself.
+QString RequestList::shownText(const QVariantList &row, int field) const
+{
+    const QString text = textOf(row.value(field));
+    if (fields().at(field) != QLatin1String("fdatetime"))
+        return text;
+    const std::optional<QDateTime> at = timetext::parse(text);
+    if (!at)
+        return text;
+    return at->date() == m_today ? timetext::formatTime(at->time()) : at->toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+// Every column of the list with its caption and the whole date and time, one a line.
+QString RequestList::wholeRow(const QVariantList &row) const
+{
+    QStringList lines;
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        const int field = m_fieldOfColumn.at(c);
+        if (field >= 0)
+            lines.append(m_columns.at(c).caption + QStringLiteral("：") + textOf(row.value(field)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QVariant RequestList::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size()
-        || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
         return {};
+    const QVariantList &row = m_rows.at(index.row());
     const int field = m_fieldOfColumn.at(index.column());
-    return field < 0 ? QVariant() : QVariant(textOf(m_rows.at(index.row()).value(field)));
+    switch (role) {
+    case Qt::DisplayRole:
+        return field < 0 ? QVariant() : QVariant(shownText(row, field));
+    case Qt::ToolTipRole:
+        return wholeRow(row);
+    default:
+        return {};
+    }
 }
 
 QVariant RequestList::headerData(int section, Qt::Orientation orientation, int role) const

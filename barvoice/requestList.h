@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
@@ -29,13 +30,12 @@ public:
     static QList<Column> goodsColumns();
     static QList<Column> smallItemColumns();
 
-    void setRows(QList<QVariantList> rows);
+    // today: the workstation's date, on which a request's time shows without its date.
+    void setRows(QList<QVariantList> rows, const QDate &today);
 
     qint64 fidAt(int row) const;
     // The row that shows the request numbered fid, -1 when the list does not hold it.
     int rowOf(qint64 fid) const;
-    // The value of a field of zy_jshuiyy on a row, as the grid shows it.
-    QString textAt(int row, const QString &field) const;
     // The grid column that shows a field, -1 when none does.
     int columnOf(const QString &field) const;
 
@@ -45,7 +45,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QString shownText(const QVariantList &row, int field) const;
+    QString wholeRow(const QVariantList &row) const;
+
     QList<Column> m_columns;
     QList<int> m_fieldOfColumn;
     QList<QVariantList> m_rows;
+    QDate m_today;
 };

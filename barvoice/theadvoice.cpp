@@ -104,9 +104,10 @@ void Tvoicespeak::speakTwice(const QString &sptext)
         }
         noteSpoken();
     } catch (const std::exception &e) {
-        note(QString::fromUtf8(e.what()));
+        qWarning("barvoice: speaking failed: %s", e.what());
+        note(QStringLiteral("语音播报出错"));
     } catch (...) {
-        note(QStringLiteral("unknown error"));
+        note(QStringLiteral("语音播报出错"));
     }
 }
 

@@ -12,7 +12,7 @@ bool LogVoice::prepare(QString *)
 bool LogVoice::say(const QString &text, QString *why)
 {
     if (m_interrupted) {
-        *why = QStringLiteral("the bar is closing");
+        *why = QStringLiteral("程序正在关闭");
         return false;
     }
     // Whoever reads the line may be waiting for it: flush at once.

@@ -26,6 +26,15 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+// Why a member could not be looked up, in the desk's words; the database's own text goes to
+// the console for whoever looks after the workstation.
+QString reasonForDesk(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
+        return db->forOperator();
+    return QStringLiteral("数据库出错");
+}
+
 } // namespace
 
 CallAlert::CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, CoreLog &log, QObject *parent)
@@ -41,21 +50,14 @@ CallAlert::~CallAlert()
 
 bool CallAlert::start(const IniFile &ini)
 {
-    m_ownDb = clubstartup::openClubDatabase(ini, m_clock, m_prompter, QStringLiteral("SQLOLEDB"));
-    if (!m_ownDb)
+    m_db = clubstartup::openClubDatabase(ini, m_clock, m_prompter, QStringLiteral("SQLOLEDB"));
+    if (!m_db)
         return false;
-    m_db = m_ownDb.get();
     // a lost database and its recovery show in the status bar, once each
     m_db->setReporter([this](const QString &line) { m_log.append(line); });
     clubschema::reportMissingIndexes(*m_db, [this](const QString &line) { m_log.append(line); });
     openDevice();
     return true;
-}
-
-void CallAlert::useDatabase(ClubDb &db)
-{
-    m_ownDb.reset();
-    m_db = &db;
 }
 
 void CallAlert::openDevice()
@@ -72,6 +74,7 @@ void CallAlert::askCloseDevice()
         return;
     m_device.close();
     m_deviceOpen = false;
+    m_view.showStatus(QStringLiteral("设备已关闭"));
 }
 
 bool CallAlert::askExit()
@@ -88,36 +91,47 @@ void CallAlert::shutdown()
     m_device.close();
 }
 
-void CallAlert::showMemberFor(const QString &number)
+QString CallAlert::showMemberFor(const QString &number)
 {
     // An empty number would stand in every member's phone and put an arbitrary member in front
     // of the desk.
     if (isBlank(number)) {
         m_view.showMember({});
-        return;
+        return {};
     }
-    if (!m_db)
-        throw ClubError(QStringLiteral("no club database is open"));
-    // a restarted database server is opened anew and the lookup tried once more
     std::optional<Member> member;
-    m_db->runUnit([&] { member = findMemberByPhone(*m_db, number); });
+    try {
+        if (!m_db)
+            throw ClubError(QStringLiteral("no club database is open"));
+        // a restarted database server is opened anew and the lookup tried once more
+        m_db->runUnit([&] { member = findMemberByPhone(*m_db, number); });
+    } catch (const std::exception &e) {
+        qWarning("callwatch: the member of %s could not be looked up: %s", qUtf8Printable(number), e.what());
+        // The previous caller's name must not stand beside this number; the desk still has to
+        // answer the call.
+        const QString why = reasonForDesk(e);
+        m_view.showLookupFailure(number, why);
+        m_view.bringToFront();
+        return why;
+    }
     if (!member) {
         m_view.showMember({});
-        return;
+        return {};
     }
     m_view.showMember(*member);
     m_view.bringToFront();
+    return {};
 }
 
 void CallAlert::numberTyped(const QString &text)
 {
+    const auto overflow = [this](const QString &more) { m_log.append(more); };
     try {
-        showMemberFor(text);
-    } catch (const std::exception &e) {
-        m_prompter.showError(QString::fromUtf8(e.what()), [this](const QString &more) { m_log.append(more); });
+        const QString why = showMemberFor(text);
+        if (!why.isEmpty())
+            m_prompter.showError(QStringLiteral("查询会员失败：") + why, overflow);
     } catch (...) {
-        m_prompter.showError(QStringLiteral("unknown error in the member lookup"),
-                             [this](const QString &more) { m_log.append(more); });
+        m_prompter.showError(QStringLiteral("查询会员失败"), overflow);
     }
 }
 
@@ -134,11 +148,9 @@ void CallAlert::handleLineEvent(const LineEvent &event)
             m_view.showCallerNumber(event.number);
             // Every call is looked up, also a caller who called last: each call must reach the
             // desk, and the window may have been hidden at the last hang-up.
-            try {
-                showMemberFor(event.number);
-            } catch (const std::exception &e) {
-                m_log.append(QStringLiteral("来电 %1 查询会员失败：%2").arg(event.number, QString::fromUtf8(e.what())));
-            }
+            // the number stands in the status, the reason in the member boxes
+            if (!showMemberFor(event.number).isEmpty())
+                m_log.append(QStringLiteral("查询会员失败"));
         }
         m_view.showStatus(statusText(event, m_keysSinceRinging));
         if (event.id == HungUp)

@@ -30,35 +30,34 @@ public:
     // database cannot be opened: the desk has been shown the club's message with the reason,
     // the box stays shut and the program ends.
     bool start(const IniFile &ini);
-    // The club database of a program that opened it itself.
-    void useDatabase(ClubDb &db);
 
     // "打开设备": opens the box again, open or not, and shows its result.
     void openDevice();
-    // "关闭设备": closes the box when the desk confirms.
+    // "关闭设备": closes the box when the desk confirms, and says so in the status bar.
     void askCloseDevice();
     // "退出来显": true when the desk confirms the end of the program.
     bool askExit();
     // Every way out of the program: the box is closed.
     void shutdown();
 
-    // The number box changed by typing: the member of that number, if any.
+    // The number box changed by typing: the member of that number, if any. A lookup that
+    // fails empties the member boxes, says so in them and shows the program's error message.
     void numberTyped(const QString &text);
     // One event of the line box.
     void handleLineEvent(const LineEvent &event);
 
 private:
     // Fills the member boxes for the number and brings the window to the front when a member
-    // is found. Errors of the database reach the caller.
-    void showMemberFor(const QString &number);
+    // is found. A lookup that fails empties the boxes, says so in them, brings the window to
+    // the front as a call would, and returns the reason in the desk's words ("" otherwise).
+    QString showMemberFor(const QString &number);
 
     CallAlertView &m_view;
     LineBoxDevice &m_device;
     Prompter &m_prompter;
     CoreLog &m_log;
     SystemClock m_clock;
-    std::unique_ptr<ClubDb> m_ownDb;
-    ClubDb *m_db = nullptr;
+    std::unique_ptr<ClubDb> m_db;
     LineEventRelay m_relay;
     bool m_deviceOpen = false;
     int m_keysSinceRinging = 0;

@@ -13,6 +13,9 @@ public:
     virtual void showCallerNumber(const QString &number) = 0;
     // The member boxes: name, type and consumption habits; an empty member empties them.
     virtual void showMember(const Member &member) = 0;
+    // The member boxes when the number could not be looked up: emptied of the member they
+    // held, saying why in the desk's words.
+    virtual void showLookupFailure(const QString &number, const QString &why) = 0;
     // Shows the window and brings it to the front of the desk's screen.
     virtual void bringToFront() = 0;
     // Puts the window out of the way (into the tray where there is one).

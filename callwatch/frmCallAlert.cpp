@@ -114,6 +114,11 @@ void TfrmCallAlert::buildControls()
     RzStatusBar1->addWidget(RzStatusPane2, 1);
     RzStatusPane3 = named(new QLabel(RzStatusBar1), "RzStatusPane3");
     RzStatusBar1->addPermanentWidget(RzStatusPane3);
+    // A long status (a failed lookup with its reason) is cut at the window's edge, whole in
+    // its tooltip, rather than stretching the window beyond the desk's screen; the device's
+    // status keeps at least half of the bar (resizeEvent).
+    for (QLabel *pane : {RzStatusPane2, RzStatusPane3})
+        pane->setMinimumWidth(1);
     setStatusBar(RzStatusBar1);
     connect(&m_log, &CoreLog::linesWaiting, this, &TfrmCallAlert::drainLog);
 
@@ -146,13 +151,16 @@ bool TfrmCallAlert::FormCreate(const IniFile &ini)
 void TfrmCallAlert::drainLog()
 {
     const CoreLog::Batch batch = m_log.take();
-    if (!batch.lines.isEmpty())
+    if (!batch.lines.isEmpty()) {
         RzStatusPane3->setText(timetext::formatTime(QTime::currentTime()) + QLatin1Char(' ') + batch.lines.last());
+        RzStatusPane3->setToolTip(RzStatusPane3->text());
+    }
 }
 
 void TfrmCallAlert::showStatus(const QString &text)
 {
     RzStatusPane2->setText(text);
+    RzStatusPane2->setToolTip(text);
 }
 
 void TfrmCallAlert::showCallerNumber(const QString &number)
@@ -166,6 +174,15 @@ void TfrmCallAlert::showMember(const Member &member)
     Edit2->setText(member.name);
     Edit3->setText(member.type);
     Memo1->setPlainText(member.note);
+}
+
+void TfrmCallAlert::showLookupFailure(const QString &number, const QString &why)
+{
+    Edit2->setText(QStringLiteral("会员查询失败"));
+    Edit3->clear();
+    Memo1->setPlainText(QStringLiteral("来电号码 %1 的会员无法查询：%2。\n"
+                                       "请检查数据库连接；恢复后在来电号码框中重新输入号码即可查询。")
+                            .arg(number, why));
 }
 
 void TfrmCallAlert::bringToFront()
@@ -240,4 +257,10 @@ void TfrmCallAlert::changeEvent(QEvent *event)
     // Minimized, the alert waits in the tray for the next call.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable())
         QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TfrmCallAlert::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    RzStatusPane3->setMaximumWidth(width() / 2);
 }

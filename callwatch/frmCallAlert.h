@@ -40,6 +40,7 @@ public:
     void showStatus(const QString &text) override;
     void showCallerNumber(const QString &number) override;
     void showMember(const Member &member) override;
+    void showLookupFailure(const QString &number, const QString &why) override;
     void bringToFront() override;
     void hideWindow() override;
 
@@ -79,6 +80,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls();

@@ -2,9 +2,13 @@
 #include "coreLog.h"
 #include "espeakVoice.h"
 #include "recordingVoice.h"
+#include "spokenText.h"
 #include "testDb.h"
 
 #include <QTest>
+
+#include <barrier>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -27,7 +31,7 @@ QStringList texts(const RequestList &list)
 {
     QStringList shown;
     for (int row = 0; row < list.rowCount(); ++row)
-        shown.append(list.textAt(row, QStringLiteral("ftext")));
+        shown.append(list.data(list.index(row, list.columnOf(QStringLiteral("ftext")))).toString());
     return shown;
 }
 
@@ -161,7 +165,7 @@ private slots:
         // of the tick are handed over before either is spoken.
         voice->holdReady();
         CoreLog log;
-        BarCounter counter(t.db(), {flc, fsb}, std::unique_ptr<Voice>(voice), log);
+        BarCounter counter(t.db(), t.clock(), {flc, fsb}, std::unique_ptr<Voice>(voice), log);
         counter.fpf() = idle;
 
         counter.tick();
@@ -200,7 +204,7 @@ private slots:
         insertRequest(t, QStringLiteral("101||") + ftext + QStringLiteral("|1"));
         auto *recording = new RecordingVoice;
         CoreLog log;
-        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(recording), log);
+        BarCounter counter(t.db(), t.clock(), {}, std::unique_ptr<Voice>(recording), log);
         counter.tick();
         QVERIFY(counter.speech().waitUntilQuiet(10s));
         QCOMPARE(recording->said().size(), 2);
@@ -226,7 +230,7 @@ private slots:
         auto *voice = new RecordingVoice;
         voice->hold();
         CoreLog log;
-        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), log);
+        BarCounter counter(t.db(), t.clock(), {}, std::unique_ptr<Voice>(voice), log);
 
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|3"));
         counter.tick();
@@ -260,9 +264,9 @@ private slots:
     {
         TestDb t(true);
         auto *voice = new RecordingVoice;
-        voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
+        voice->failNextSays(100, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"));
         CoreLog log;
-        BarCounter counter(t.db(), {}, std::unique_ptr<Voice>(voice), log);
+        BarCounter counter(t.db(), t.clock(), {}, std::unique_ptr<Voice>(voice), log);
 
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|2"));
         counter.tick();
@@ -273,15 +277,106 @@ private slots:
 
         QVERIFY(notYetAnnounced(t).isEmpty());
         QVERIFY(counter.fpf());
-        QCOMPARE(log.waitingLines(), QStringList{QStringLiteral("语音播报失败：no audio device: No such file or directory")});
+        QCOMPARE(log.waitingLines(), QStringList{QStringLiteral("语音播报失败：找不到音频设备（没有声卡、声卡被占用或未接音箱）")});
         QCOMPARE(texts(counter.smallItems()), QStringList({Seat102, Seat101}));
+    }
+
+    // Two bars whose floors and counters overlap tick at the same moments on one database,
+    // each on its own connection: every request is read out once, by one of them.
+    void twoBarsAnnounceEachRequestOnce()
+    {
+        TestDb t(true);
+        const int requests = 80;
+        QStringList expected;
+        for (int i = 0; i < requests; ++i) {
+            const QString room = QString::number(100 + i);
+            insertRequest(t, room + QStringLiteral("||") + room + QStringLiteral("号房，第1号座位需要服务|")
+                                 + QString::number(requests - i));
+            expected.append(SplitDigits(room) + QStringLiteral("号房，第1号座位需要服务"));
+        }
+
+        std::barrier together(2);
+        const auto bar = [&](QStringList *said, QString *failure) {
+            try {
+                auto db = ClubDb::open(t.connectString(), t.dir(), t.clock());
+                auto *voice = new RecordingVoice;
+                CoreLog log;
+                BarCounter counter(*db, t.clock(), {}, std::unique_ptr<Voice>(voice), log);
+                for (int tick = 0; tick < requests; ++tick) {
+                    together.arrive_and_wait();
+                    counter.tick();
+                    counter.speech().waitUntilQuiet(10s);
+                }
+                *said = voice->said();
+                *failure = log.waitingLines().join(QLatin1Char('\n'));
+            } catch (const std::exception &e) {
+                *failure = QString::fromUtf8(e.what());
+                together.arrive_and_drop();
+            }
+        };
+        QStringList saidA, saidB;
+        QString failureA, failureB;
+        std::thread barA(bar, &saidA, &failureA);
+        std::thread barB(bar, &saidB, &failureB);
+        barA.join();
+        barB.join();
+        QCOMPARE(failureA, QString());
+        QCOMPARE(failureB, QString());
+
+        QStringList said = saidA + saidB;
+        said.sort();
+        expected = twice(expected);
+        expected.sort();
+        QCOMPARE(said, expected);
+        QVERIFY(notYetAnnounced(t).isEmpty());
+    }
+
+    // Goods never announced are confirmed and counted as announced; rows that are so already
+    // (the tea seats of every earlier day) are not written again, and a clean-up that finds
+    // nothing to do writes nothing.
+    void cleanUpWritesOnlyWhatChanges()
+    {
+        TestDb t(true);
+        t.db().ExecSql(QStringLiteral("create table bar_writes (fid integer)"));
+        t.db().ExecSql(t.engine() == Engine::MariaDB
+                           ? QStringLiteral("create trigger bar_write after update on zy_jshuiyy for each row"
+                                            " insert into bar_writes (fid) values (old.fid)")
+                           : QStringLiteral("create trigger bar_write after update on zy_jshuiyy"
+                                            " begin insert into bar_writes (fid) values (old.fid); end"));
+        insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|3000|已确定"));
+        t.db().ExecSql(QStringLiteral("update zy_jshuiyy set fpfstate = ?"), {QStringLiteral("已播放")});
+        insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|2"));
+        insertRequest(t, QStringLiteral("202|茶位费|202号房茶位费1位|1|已确定"));
+        t.db().ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, ftext, fdatetime) values (?, ?, ?, ?)"),
+                       {QStringLiteral("203"), QStringLiteral("茶位费"), QStringLiteral("203号房茶位费1位"),
+                        t.db().dialect().dateTimeValue(t.clock().now())});
+        insertRequest(t, QStringLiteral("101|可乐|") + Cola101 + QStringLiteral("|1"));
+        t.db().ExecSql(QStringLiteral("delete from bar_writes"));
+        CoreLog log;
+        BarCounter counter(t.db(), t.clock(), {}, std::make_unique<RecordingVoice>(), log);
+
+        const auto written = [&t] {
+            QStringList fids;
+            t.db().FillStringList(fids, QStringLiteral("select fid from bar_writes order by fid"));
+            return fids;
+        };
+        counter.cleanUp();
+        QCOMPARE(written(), QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+        QCOMPARE(t.db().textRows(QStringLiteral("select fid, fstate, fpfstate from zy_jshuiyy order by fid")),
+                 (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("已确定"), QStringLiteral("已播放")},
+                                     {QStringLiteral("2"), QStringLiteral("已确定"), QStringLiteral("已播放")},
+                                     {QStringLiteral("3"), QStringLiteral("已确定"), QStringLiteral("已播放")},
+                                     {QStringLiteral("4"), QStringLiteral("已确定"), QStringLiteral("已播放")},
+                                     {QStringLiteral("5"), QStringLiteral("未确定"), QStringLiteral("未播放")}}));
+        counter.cleanUp();
+        QCOMPARE(written().size(), 3);
     }
 
     void confirmedRequestLeavesTheLists()
     {
         TestDb t(true);
         CoreLog log;
-        BarCounter counter(t.db(), {}, std::make_unique<RecordingVoice>(), log);
+        BarCounter counter(t.db(), t.clock(), {}, std::make_unique<RecordingVoice>(), log);
         insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|2"));
         insertRequest(t, QStringLiteral("101||") + Seat101 + QStringLiteral("|1"));
         counter.tick();
@@ -301,7 +396,7 @@ private slots:
     {
         TestDb t(true);
         CoreLog log;
-        BarCounter counter(t.db(), {QStringLiteral("1"), QString()}, std::make_unique<RecordingVoice>(), log);
+        BarCounter counter(t.db(), t.clock(), {QStringLiteral("1"), QString()}, std::make_unique<RecordingVoice>(), log);
         insertRequest(t, QStringLiteral("103|可乐|") + Cola103 + QStringLiteral("|1"));
         counter.tick();
         QCOMPARE(texts(counter.goods()), QStringList{Cola103});

@@ -36,7 +36,7 @@ private slots:
         QVERIFY2(first.prepare(&why), qPrintable(why));
         EspeakVoice second(EspeakVoice::Output::Buffer);
         QVERIFY(!second.prepare(&why));
-        QVERIFY(why.contains(QStringLiteral("in use")));
+        QCOMPARE(why, QStringLiteral("语音引擎正被本程序的另一个语音占用"));
     }
 
     void withoutAnAudioDeviceSayingFailsWithItsReason()
@@ -46,7 +46,8 @@ private slots:
         QVERIFY2(voice.prepare(&why), qPrintable(why));
         if (voice.say(QStringLiteral("测试"), &why))
             QSKIP("this workstation has a working audio device");
-        QVERIFY2(why.contains(QStringLiteral("audio")), qPrintable(why));
+        // The bar reads it in its status bar: its own words, not the sound system's.
+        QCOMPARE(why, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"));
     }
 
     void interruptedVoiceSaysNothing()

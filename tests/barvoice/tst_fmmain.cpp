@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,25 @@ void insertRequest(ClubDb &db, TestDb &t, const QString &ftext, int minutesAgo)
                               " values (?, ?, ?, ?, ?, ?, ?)"),
                {QStringLiteral("101"), QString(), QString(), QString(), ftext,
                 db.dialect().dateTimeValue(t.clock().now().addSecs(-60 * minutesAgo)), QStringLiteral("未确定")});
+}
+
+// connect.ini beside the test's club database, naming it.
+IniFile iniFor(TestDb &t)
+{
+    const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+    return ini;
+}
+
+// Started, its timer stopped (the test ticks itself), shown at the size of a bar's screen.
+bool startShown(Tfmmain &fmmain, const QSize &size)
+{
+    if (!fmmain.FormCreate())
+        return false;
+    fmmain.Timer1->stop();
+    fmmain.resize(size);
+    fmmain.show();
+    return QTest::qWaitForWindowExposed(&fmmain);
 }
 
 qint64 pickedFid(const QTableView *grid, const RequestList &list)
@@ -109,10 +129,11 @@ private slots:
         QVERIFY(fmmain.Timer1->isActive());
         fmmain.Timer1->stop();
         QCOMPARE(fmmain.DBGrid1->model()->rowCount(), 1);
-        // The small-item list keeps the spoken text out of sight.
+        // The small-item list shows the request itself too: a seat call names no goods.
         QCOMPARE(captions(fmmain.DBGrid2), QStringList({QStringLiteral("编号"), QStringLiteral("房间编号"),
                                                         QStringLiteral("商品名称"), QStringLiteral("数量"),
-                                                        QStringLiteral("时间"), QStringLiteral("服务员确认")}));
+                                                        QStringLiteral("时间"), QStringLiteral("服务员确认"),
+                                                        QStringLiteral("语音")}));
         QCOMPARE(fmmain.DBGrid2->model()->data(fmmain.DBGrid2->model()->index(0, 1)).toString(), QStringLiteral("101"));
 
         const QRect cell = fmmain.DBGrid1->visualRect(fmmain.DBGrid1->model()->index(0, 1));
@@ -139,15 +160,9 @@ private slots:
     void aPickedRequestStaysPickedAcrossTheRefresh()
     {
         TestDb t(true);
-        const IniFile ini(t.dir() + QStringLiteral("/connect.ini"));
-        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
         ScriptedPrompter prompter;
-        Tfmmain fmmain(prompter, ini, std::make_unique<RecordingVoice>());
-        QVERIFY(fmmain.FormCreate());
-        fmmain.Timer1->stop();
-        fmmain.resize(1600, 900);
-        fmmain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fmmain));
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1600, 900}));
 
         insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 3);
         insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 2);
@@ -195,6 +210,136 @@ private slots:
         QVERIFY(prompter.errors.isEmpty());
     }
 
+    // The bar's screen is 1024 or 1366 pixels wide. Every list shows each request whole (its
+    // text wrapped where the line is too short), 服务员确认 in sight, today's time without the
+    // date, and the whole row in the tooltip.
+    void everyRequestIsWholeOnTheBarsScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void everyRequestIsWholeOnTheBarsScreen()
+    {
+        QFETCH(QSize, screen);
+        TestDb t(true);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList requests{
+            QStringLiteral("208|8012|可乐|2|208号房需要可乐服务，请尽快送到，谢谢"),
+            QStringLiteral("VIP818||||VIP818号房，第12号座位需要服务"),
+            QStringLiteral("VIP806||VIP805换到VIP806|1|VIP805换到VIP806"),
+            QStringLiteral("102|8012|会员杯|1|102号房需要1088号会员杯"),
+        };
+        for (const QString &r : requests) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            t.db().ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fxdid, fshuiname, fcount, ftext, fdatetime, fstate)"
+                                          " values (?, ?, ?, ?, ?, ?, ?)"),
+                           {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), t.db().dialect().dateTimeValue(now),
+                            QStringLiteral("未确定")});
+        }
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, screen));
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QTest::qWait(50);
+
+        for (QTableView *grid : {fmmain.DBGrid1, fmmain.DBGrid2, fmmain.DBGrid3}) {
+            auto *list = static_cast<RequestList *>(grid->model());
+            const QString name = grid->objectName();
+            QVERIFY2(list->rowCount() > 0, qPrintable(name));
+            QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+            const int confirm = list->columnOf(QStringLiteral("fstate"));
+            QVERIFY2(!grid->isColumnHidden(confirm)
+                         && grid->columnViewportPosition(confirm) + grid->columnWidth(confirm) <= grid->viewport()->width(),
+                     qPrintable(name));
+            const int text = list->columnOf(QStringLiteral("ftext"));
+            QVERIFY2(!grid->isColumnHidden(text), qPrintable(name));
+            for (int column = 0; column < list->columnCount(); ++column) {
+                if (column != text)
+                    QVERIFY2(grid->columnWidth(column) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column),
+                             qPrintable(name + QLatin1Char(' ') + list->headerData(column, Qt::Horizontal).toString()));
+            }
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < list->rowCount(); ++row) {
+                const QString request = list->data(list->index(row, text)).toString();
+                // the cell's text margins, a few pixels each side
+                const QRect needed = metrics.boundingRect(QRect(0, 0, grid->columnWidth(text) - 8, 10000),
+                                                          Qt::TextWordWrap, request);
+                QVERIFY2(needed.height() <= grid->rowHeight(row), qPrintable(name + QLatin1Char(' ') + request));
+                QCOMPARE(list->data(list->index(row, list->columnOf(QStringLiteral("fdatetime")))).toString(),
+                         now.toString(QStringLiteral("HH:mm:ss")));
+                const QString tip = list->data(list->index(row, 0), Qt::ToolTipRole).toString();
+                QVERIFY2(tip.contains(QStringLiteral("语音：") + request), qPrintable(tip));
+                QVERIFY2(tip.contains(QStringLiteral("时间：") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                         qPrintable(tip));
+            }
+        }
+    }
+
+    // The waiter double-clicks a request that changed since the list was loaded, or whose
+    // confirmation the database refuses: nothing is lost and the bar is told, in its words,
+    // what happened to which request.
+    void confirmingARequestThatChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("confirmed by another bar") << QStringLiteral("confirm") << QStringLiteral("编号为 %1 的请求已由其他吧台确认")
+                                                  << QString() << QStringList{QStringLiteral("已确定")};
+        QTest::newRow("deleted") << QStringLiteral("delete") << QStringLiteral("编号为 %1 的请求已被删除，无需确认")
+                                 << QString() << QStringList();
+        QTest::newRow("the database refuses")
+            << QStringLiteral("refuse") << QString()
+            << QStringLiteral("确认编号为 %1 的请求时写入数据库失败：数据库拒绝了这次修改。\n该请求仍未确认，仍在列表中，请稍后再双击确认。")
+            << QStringList{QStringLiteral("未确定")};
+    }
+    void confirmingARequestThatChangedMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        QFETCH(QStringList, states);
+
+        TestDb t(true);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1366, 768}));
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        RequestList &goods = fmmain.counter()->goods();
+        QCOMPARE(goods.rowCount(), 1);
+        const qint64 fid = goods.fidAt(0);
+
+        {
+            auto other = ClubDb::open(t.connectString(), t.dir(), t.clock());
+            if (meanwhile == QLatin1String("confirm"))
+                other->ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?"), {QStringLiteral("已确定")});
+            else if (meanwhile == QLatin1String("delete"))
+                other->ExecSql(QStringLiteral("delete from zy_jshuiyy"));
+            else
+                other->ExecSql(t.engine() == Engine::MariaDB
+                                   ? QStringLiteral("create trigger bar_refuses before update on zy_jshuiyy for each row"
+                                                    " signal sqlstate '45000' set message_text = 'refused'")
+                                   : QStringLiteral("create trigger bar_refuses before update on zy_jshuiyy"
+                                                    " begin select raise(abort, 'refused'); end"));
+        }
+        doubleClickRow(fmmain.DBGrid1, 0);
+
+        if (error.isEmpty())
+            QCOMPARE(prompter.errors, QStringList());
+        else
+            QCOMPARE(prompter.errors, QStringList{error.arg(fid)});
+        if (!status.isEmpty())
+            QTRY_VERIFY2(fmmain.StatusPane1->text().endsWith(status.arg(fid)), qPrintable(fmmain.StatusPane1->text()));
+        QStringList stored;
+        t.db().FillStringList(stored, QStringLiteral("select fstate from zy_jshuiyy"));
+        QCOMPARE(stored, states);
+        QCOMPARE(goods.rowCount(), 1);  // until the next refresh, the list shows what it showed
+    }
+
     // What the bar drops without a message reaches its status bar.
     void noSoundShowsInTheStatusBar()
     {
@@ -203,7 +348,7 @@ private slots:
         ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
         ScriptedPrompter prompter;
         auto voice = std::make_unique<RecordingVoice>();
-        voice->failNextSays(100, QStringLiteral("no audio device: No such file or directory"));
+        voice->failNextSays(100, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"));
         Tfmmain fmmain(prompter, ini, std::move(voice));
         QVERIFY(fmmain.FormCreate());
         fmmain.Timer1->stop();
@@ -211,7 +356,7 @@ private slots:
         insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
         fmmain.Timer1Timer();
         QTRY_VERIFY(fmmain.StatusPane1->text().endsWith(
-            QStringLiteral(" 语音播报失败：no audio device: No such file or directory")));
+            QStringLiteral(" 语音播报失败：找不到音频设备（没有声卡、声卡被占用或未接音箱）")));
         QVERIFY(prompter.errors.isEmpty());
     }
 

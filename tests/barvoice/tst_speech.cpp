@@ -43,7 +43,7 @@ private slots:
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<QStringList>("log");
 
-        const QString noDevice = QStringLiteral("no audio device: No such file or directory");
+        const QString noDevice = QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）");
         QTest::newRow("voice cannot be made ready")
             << QStringLiteral("espeak-ng cannot start") << 0 << QStringList()
             << QStringList{QStringLiteral("语音播报失败：espeak-ng cannot start")};
@@ -65,7 +65,7 @@ private slots:
         auto *voice = new RecordingVoice;
         if (!prepareFailure.isEmpty())
             voice->failPrepare(prepareFailure);
-        voice->failNextSays(failingSays, QStringLiteral("no audio device: No such file or directory"));
+        voice->failNextSays(failingSays, QStringLiteral("找不到音频设备（没有声卡、声卡被占用或未接音箱）"));
         Tvoicespeak speech(std::unique_ptr<Voice>(voice), fpf, speechLog);
 
         speech.speak(QStringLiteral("A"));

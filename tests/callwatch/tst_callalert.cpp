@@ -28,6 +28,10 @@ public:
     {
         note(QStringLiteral("member:") + m.name + QLatin1Char('|') + m.type + QLatin1Char('|') + m.note);
     }
+    void showLookupFailure(const QString &number, const QString &why) override
+    {
+        note(QStringLiteral("lookup failed:") + number + QLatin1Char('|') + why);
+    }
     void bringToFront() override { note(QStringLiteral("raise")); }
     void hideWindow() override { note(QStringLiteral("hide")); }
 
@@ -136,7 +140,12 @@ void TestCallAlert::init()
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_log = std::make_unique<MemoryLog>();
     m_alert = std::make_unique<CallAlert>(*m_view, *m_box, *m_prompter, *m_log);
-    m_alert->useDatabase(m_db->db());
+    const IniFile ini(m_db->dir() + QStringLiteral("/connect.ini"));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), m_db->connectString());
+    QVERIFY(m_alert->start(ini));
+    // Each case starts from a window that shows nothing yet and a box not yet opened.
+    m_view->log.clear();
+    m_box->opens = 0;
 }
 
 void TestCallAlert::cleanup()
@@ -182,7 +191,8 @@ void TestCallAlert::typedNumberLookup_data()
     QTest::addColumn<QStringList>("seen");
 
     const QStringList none{NoMember};
-    // 880001 and 880002 share the phone: the lower card number is the one shown.
+    // 880001 and 880002 share the phone: the lower card number is the one shown, although
+    // 880002 was entered first.
     QTest::newRow("8 digits inside an 11-digit phone") << QStringLiteral("38001380") << QStringList{Member880001, QStringLiteral("raise")};
     QTest::newRow("whole phone") << QStringLiteral("13900139002")
                                  << QStringList{QStringLiteral("member:李女士|银卡|喜欢绿茶"), QStringLiteral("raise")};
@@ -204,6 +214,10 @@ void TestCallAlert::typedNumberLookup()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, seen);
+    m_db->db().ExecSql(QStringLiteral("delete from zy_hyxx where fhyid = ?"), {QStringLiteral("880001")});
+    m_db->db().ExecSql(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone, fnote) values (?, ?, ?, ?, ?)"),
+                       {QStringLiteral("880001"), QStringLiteral("张先生"), QStringLiteral("金卡"),
+                        QStringLiteral("13800138001"), Note880001});
     m_db->db().ExecSql(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone, fnote) values (?, ?, ?, ?, ?)"),
                        {QStringLiteral("880009"), QStringLiteral("赵女士"), QStringLiteral("银卡"),
                         QStringLiteral("8%8_8[8]!8"), QString()});
@@ -301,21 +315,33 @@ void TestCallAlert::keysCountSinceRinging()
                           }));
 }
 
+// The database fails under a running alert. The previous caller's name must never stand beside
+// a new number: the member boxes say that the member could not be looked up, and the window
+// comes forward as for any call.
 void TestCallAlert::failedLookups()
 {
+    const Fired firstCall{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 13:00:00")};
+    fire({firstCall, {HungUp, {}, {}}}, 6);
+    QCOMPARE(m_view->log.at(1), QStringLiteral("member:李女士|银卡|喜欢绿茶"));
+    m_view->log.clear();
+
     m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_gone"));
-    // Typed: the desk sees the error, the boxes keep what they held.
-    m_alert->numberTyped(QStringLiteral("138"));
-    QCOMPARE(m_prompter->errors.size(), 1);
-    QVERIFY(m_view->log.isEmpty());
-    // From the box: no message, the call still shows in the status bar, and the log tells
-    // the desk why no member came up.
-    fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}}, 2);
+    // From the box: no message box; the call shows, the log tells the desk why no member
+    // came up, and hang-up hides the window as after any call.
+    fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}, {HungUp, {}, {}}}, 6);
     QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:13800138001"),
-                                       QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00")}));
-    QCOMPARE(m_prompter->errors.size(), 1);
-    QCOMPARE(m_log->lines.size(), 1);
-    QVERIFY(m_log->lines.first().startsWith(QStringLiteral("来电 13800138001 查询会员失败：")));
+                                       QStringLiteral("lookup failed:13800138001|数据库出错"),
+                                       QStringLiteral("raise"),
+                                       QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
+                                       QStringLiteral("status:挂机"), QStringLiteral("hide")}));
+    QVERIFY(m_prompter->errors.isEmpty());
+    QCOMPARE(m_log->lines, QStringList{QStringLiteral("查询会员失败")});
+
+    // Typed: the same in the boxes, and the program's error message.
+    m_view->log.clear();
+    m_alert->numberTyped(QStringLiteral("138"));
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("lookup failed:138|数据库出错"), QStringLiteral("raise")}));
+    QCOMPARE(m_prompter->errors, QStringList{QStringLiteral("查询会员失败：数据库出错")});
 }
 
 void TestCallAlert::startUp()
@@ -389,18 +415,24 @@ void TestCallAlert::closeButtonAsks_data()
 {
     QTest::addColumn<Prompter::Answer>("answer");
     QTest::addColumn<int>("closes");
-    QTest::newRow("OK closes") << Prompter::Answer::Ok << 1;
-    QTest::newRow("Cancel keeps it open") << Prompter::Answer::Cancel << 0;
+    QTest::addColumn<QStringList>("seen");
+    const QString opened = QStringLiteral("status:1（设备已打开）");
+    QTest::newRow("OK closes") << Prompter::Answer::Ok << 1
+                               << QStringList{opened, QStringLiteral("status:设备已关闭")};
+    QTest::newRow("Cancel keeps it open") << Prompter::Answer::Cancel << 0 << QStringList{opened};
 }
 
 void TestCallAlert::closeButtonAsks()
 {
     QFETCH(Prompter::Answer, answer);
     QFETCH(int, closes);
+    QFETCH(QStringList, seen);
     m_alert->openDevice();
     m_prompter->answers = {answer};
     m_alert->askCloseDevice();
     QCOMPARE(m_box->closes, closes);
+    // The status bar no longer claims an open box.
+    QCOMPARE(m_view->log, seen);
     QCOMPARE(m_prompter->shown.size(), 1);
     const Prompter::Message &m = m_prompter->shown.first();
     QCOMPARE(m.caption, QStringLiteral("系统提示"));

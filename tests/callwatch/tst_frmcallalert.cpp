@@ -183,10 +183,12 @@ void TestFrmCallAlert::hidingAndShowing()
     w->btnClose->click();
     QCOMPARE(prompter.shown.size(), 1);
     QCOMPARE(prompter.shown.first().text, QStringLiteral("关闭设备将停止自动显示会员信息，您确定要退出系统吗？"));
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("设备已关闭"));
     QVERIFY(!outOfSight(*w)); // the program goes on
 }
 
-// A call whose member cannot be looked up raises no box; the status bar says why at its right.
+// A call whose member cannot be looked up raises no box: the member boxes say so instead of
+// keeping the previous caller, the window comes forward, and the status bar says why at its right.
 void TestFrmCallAlert::aFailedLookupShowsWhy()
 {
     TestDb db;
@@ -195,12 +197,26 @@ void TestFrmCallAlert::aFailedLookupShowsWhy()
     ScriptedPrompter prompter;
     auto w = startedWindow(db, prompter);
     QVERIFY(w);
+    QCOMPARE(box.send({QStringLiteral("call"), QStringLiteral("13900139002")}), 0);
+    QTRY_COMPARE(w->Edit2->text(), QStringLiteral("李女士"));
+    QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
+    QTRY_VERIFY(outOfSight(*w));
+
     db.db().ExecSql(QStringLiteral("drop table zy_hyxx"));
     QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
-    QTRY_VERIFY(w->RzStatusPane3->text().contains(QStringLiteral("来电 38001380 查询会员失败：")));
+    QTRY_VERIFY(w->RzStatusPane3->text().endsWith(QStringLiteral(" 查询会员失败")));
     QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("38001380"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("会员查询失败"));
+    QCOMPARE(w->Edit3->text(), QString());
+    QVERIFY2(w->Memo1->toPlainText().startsWith(QStringLiteral("来电号码 38001380 的会员无法查询：数据库出错")),
+             qPrintable(w->Memo1->toPlainText()));
+    QVERIFY(!outOfSight(*w));
     QVERIFY(prompter.shown.isEmpty());
     QVERIFY(prompter.errors.isEmpty());
+
+    QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
+    QTRY_VERIFY(outOfSight(*w));
 }
 
 void TestFrmCallAlert::startUpWithoutDatabaseEnds()

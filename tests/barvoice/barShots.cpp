@@ -1,0 +1,76 @@
+// barshots FILE.png: the bar's window, maximised, with its three lists full of the longest
+// requests a floor sends, saved as the X display shows it (run under Xvfb at the bar's screen
+// size; see the README). Not a test: a look at what the waiters read.
+#include "clock.h"
+#include "clubDb.h"
+#include "clubSchema.h"
+#include "frmmain.h"
+#include "iniFile.h"
+#include "scriptedPrompter.h"
+#include "voice.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: barshots FILE.png" << Qt::endl;
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("club.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString connectString = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    SystemClock clock;
+    {
+        auto db = ClubDb::open(connectString, dir.path(), clock);
+        clubschema::load(*db, true);
+        db->ExecSql(QStringLiteral("insert into zy_spxf (fspid, fspname, fsptype, fjg, fxz, fpf, fcpb) values (?, ?, ?, ?, ?, ?, ?)"),
+                    {QStringLiteral("109"), QStringLiteral("鲜榨西瓜汁"), QStringLiteral("饮料"), 28, QStringLiteral("否"),
+                     QStringLiteral("是"), QStringLiteral("1")});
+        // room|staff|goods|count|text|minutes ago; the oldest from yesterday
+        const QStringList requests{
+            QStringLiteral("301|||1|301房开房,人数4人|1500"),
+            QStringLiteral("208|8012|鲜榨西瓜汁|2|208号房需要鲜榨西瓜汁服务|14"),
+            QStringLiteral("VIP818||||VIP818号房，第12号座位需要服务|12"),
+            QStringLiteral("101|8003|可乐|1|101号房需要可乐服务|9"),
+            QStringLiteral("VIP806||VIP805换到VIP806|1|VIP805换到VIP806|7"),
+            QStringLiteral("102|8012|会员杯|1|102号房需要1088号会员杯|5"),
+            QStringLiteral("203|8003|绿茶|3|203号房需要绿茶服务|3"),
+            QStringLiteral("305||||305号房，第3号座位需要服务|1"),
+        };
+        for (const QString &r : requests) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            db->ExecSql(QStringLiteral("insert into zy_jshuiyy (froomname, fxdid, fshuiname, fcount, ftext, fdatetime, fstate)"
+                                       " values (?, ?, ?, ?, ?, ?, ?)"),
+                        {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4),
+                         db->dialect().dateTimeValue(clock.now().addSecs(-60 * f.at(5).toInt())), QStringLiteral("未确定")});
+        }
+    }
+    const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    ScriptedPrompter prompter;
+    Tfmmain fmmain(prompter, ini, voiceFromEnvironment());
+    if (!fmmain.FormCreate())
+        return 2;
+    fmmain.Timer1->stop();
+    // no window manager under Xvfb: the maximised window is given the screen by hand
+    fmmain.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    fmmain.showMaximized();
+    QTest::qWait(300);
+    fmmain.Timer1Timer();
+    QTest::qWait(1500);  // time for the voice to say whether it can speak
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(args[1])) {
+        QTextStream(stderr) << "barshots: cannot save " << args[1] << Qt::endl;
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+// callshots PREFIX: the alert window at the desk, as the X display shows it, after a member's
+// call (PREFIX-call.png), after a call whose member could not be looked up because the club's
+// file went away (PREFIX-failed-lookup.png) and after 关闭设备 (PREFIX-closed.png). Run under
+// Xvfb at the desk's screen size. Not a test: a look at what the desk reads.
+#include "clock.h"
+#include "clubDb.h"
+#include "clubSchema.h"
+#include "deviceEvents.h"
+#include "frmCallAlert.h"
+#include "gbk.h"
+#include "iniFile.h"
+#include "scriptedPrompter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+// The box on the line, always there.
+class DeskLineBox : public LineBoxDevice
+{
+public:
+    std::int32_t open() override { return 1; }
+    void close() override {}
+};
+
+void call(const QString &number)
+{
+    const QByteArray n = gbk::encode(number), at = gbk::encode(QStringLiteral("2026-12-12 14:00:00"));
+    DeviceEventProc(0, Ringing, 0, 0, 0, 0);
+    DeviceEventProc(0, CallerNumber, reinterpret_cast<std::intptr_t>(n.constData()),
+                    reinterpret_cast<std::intptr_t>(at.constData()), 0, 0);
+}
+
+bool grab(const QString &file)
+{
+    QTest::qWait(400);
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    if (!saved)
+        QTextStream(stderr) << "callshots: cannot save " << file << Qt::endl;
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: callshots PREFIX" << Qt::endl;
+        return 1;
+    }
+    const QString prefix = args[1];
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("club.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString connectString = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    SystemClock clock;
+    clubschema::load(*ClubDb::open(connectString, dir.path(), clock), true);
+    const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+
+    ScriptedPrompter prompter;
+    TfrmCallAlert w(std::make_unique<DeskLineBox>(), &prompter);
+    if (!w.FormCreate(ini))
+        return 2;
+    w.show();
+    call(QStringLiteral("13800138001"));  // 张先生, 金卡, in the demo rows
+    if (!grab(prefix + QStringLiteral("-call.png")))
+        return 3;
+
+    DeviceEventProc(0, HungUp, 0, 0, 0, 0);
+    QFile::rename(file, file + QStringLiteral(".away"));
+    call(QStringLiteral("13900139002"));
+    if (!grab(prefix + QStringLiteral("-failed-lookup.png")))
+        return 3;
+
+    prompter.answers = {Prompter::Answer::Ok};
+    w.btnClose->click();
+    if (!grab(prefix + QStringLiteral("-closed.png")))
+        return 3;
+    return 0;
+}
