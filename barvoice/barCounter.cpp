@@ -67,15 +67,23 @@ BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std
     m_smallItemQuery = {select + QStringLiteral(" where fstate = ?") + notGoods + newestFirst, {Unconfirmed}};
     m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
     // Driven by the state columns' indexes: "<" or ">" rather than "<>", each side a range of
-    // the index, and the goods checked row by row (an "in" would lead the engine through every
-    // request ever made for them).
+    // the index in a branch of its own (an "or" of ranges lets an engine without statistics
+    // read a whole index instead), and the goods checked row by row (an "in" would lead the
+    // engine through every request ever made for them).
     const QString neverAnnounced = QStringLiteral(
         " and exists (select fspname from zy_spxf where zy_spxf.fspname = zy_jshuiyy.fshuiname and zy_spxf.fpf = ?)");
-    m_neverAnnouncedQuery = {
-        QStringLiteral("select fid from zy_jshuiyy where (fstate < ? or fstate > ? or fstate is null)") + neverAnnounced
-            + QStringLiteral(" union select fid from zy_jshuiyy where (fpfstate < ? or fpfstate > ? or fpfstate is null)")
-            + neverAnnounced,
-        {Confirmed, Confirmed, NeverAnnounced, Announced, Announced, NeverAnnounced}};
+    QStringList branches;
+    QVariantList neverBinds;
+    for (const auto &[column, target] : {std::pair{QStringLiteral("fstate"), Confirmed},
+                                         std::pair{QStringLiteral("fpfstate"), Announced}}) {
+        for (const QString &off : {QStringLiteral(" < ?"), QStringLiteral(" > ?"), QStringLiteral(" is null")}) {
+            branches << QStringLiteral("select fid from zy_jshuiyy where ") + column + off + neverAnnounced;
+            if (!off.endsWith(QLatin1String("null")))
+                neverBinds << target;
+            neverBinds << NeverAnnounced;
+        }
+    }
+    m_neverAnnouncedQuery = {branches.join(QStringLiteral(" union ")), neverBinds};
     // Whatever the floor and counter: a seat call or a room change is for every bar.
     m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
                                              {NotAnnounced});

@@ -21,11 +21,8 @@ const QStringList HistoryTables{QStringLiteral("zy_xfclient"), QStringLiteral("z
                                 QStringLiteral("zy_cmdata"),   QStringLiteral("zy_xfclienthis"),
                                 QStringLiteral("zy_cleanyy"),  QStringLiteral("zy_lzqq")};
 
-// The bar's clean-up marks the requests of goods it never announces through a subquery, which
-// MariaDB cannot turn into a search for an update: until that statement is written otherwise it
-// is the one whole read let through, and on MariaDB only.
-const QStringList MariaWholeReadsLetThrough{
-    QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ? where fshuiname in (select fspname from zy_spxf where fpf = ?)")};
+// Statements allowed a whole read on MariaDB, each with the reason it cannot be served.
+const QStringList MariaWholeReadsLetThrough{};
 
 struct Recorded
 {
@@ -213,8 +210,9 @@ private:
             t.db().rows(queuesql::search(t.db().dialect(), boxes, all));
 
         MemoryLog log;
+        const ManualClock clock(QDateTime(today, QTime(12, 0)));
         for (const BarSettings &settings : {BarSettings{}, BarSettings{QStringLiteral("1"), QStringLiteral("1")}}) {
-            BarCounter counter(t.db(), settings, std::make_unique<RecordingVoice>(), log);
+            BarCounter counter(t.db(), clock, settings, std::make_unique<RecordingVoice>(), log);
             counter.tick();
         }
     }
