@@ -11,6 +11,7 @@
 #include "tickGuard.h"
 #include "timeText.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -109,7 +110,8 @@ void ShiftSwap::run()
     }
     // A swap whose date cannot be written would run again at the next tick and swap back.
     if (!canWrite(m_hub.iniPath)) {
-        holdBack(QStringLiteral("Unable to write to %1").arg(m_hub.iniPath));
+        holdBack(QStringLiteral("无法写入配置文件 %1（换班日期 fdate 写不进去），未换班，请检查文件和文件夹的写入权限")
+                     .arg(QDir::toNativeSeparators(m_hub.iniPath)));
         return;
     }
     m_heldBack.clear();

@@ -8,6 +8,7 @@
 #include "testDb.h"
 #include "tfmmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -393,7 +394,8 @@ void TestShiftSwap::heldBackChangesNothing()
     if (readOnly) {
         hub.iniPath = elsewhere.filePath(QStringLiteral("connect.ini"));
         QVERIFY(QFile::copy(f.iniPath, hub.iniPath));
-        error = QStringLiteral("Unable to write to ") + hub.iniPath;
+        error = QStringLiteral("无法写入配置文件 %1（换班日期 fdate 写不进去），未换班，请检查文件和文件夹的写入权限")
+                    .arg(QDir::toNativeSeparators(hub.iniPath));
     }
     const QStringList before = snapshot(f.t.db());
     const QByteArray file = fileBytes(hub.iniPath);
