@@ -72,6 +72,18 @@ struct Bulk
         return sqlite ? QStringLiteral("cast(%1 as text)").arg(number) : QStringLiteral("cast(%1 as char)").arg(number);
     }
     void exec(const QString &sql, const QVariantList &binds = {}) const { db.ExecSql(sql, binds); }
+    // Runs an insert whose select ends with the range "x >= ? and x < ?" for [first, end), a
+    // slice at a time: each statement ends well within the server's read time-out and keeps
+    // its undo small. MariaDB joins in the written order, the numbers driving: left to itself
+    // it may read the small tables first and the numbers once for each of their rows.
+    void fill(QString sql, const QVariantList &binds, qint64 first, qint64 end) const
+    {
+        if (!sqlite)
+            sql.replace(sql.indexOf(QLatin1String(" select ")), 8, QStringLiteral(" select straight_join "));
+        constexpr qint64 Slice = 50000;
+        for (qint64 from = first; from < end; from += Slice)
+            db.ExecSql(sql, binds + QVariantList{from, std::min(end, from + Slice)});
+    }
 };
 
 int count(ClubDb &db, const QString &table)
@@ -150,6 +162,11 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
         log << QStringLiteral("  %1 %2 rows (%3 s)").arg(table, -16).arg(count(db, table)).arg(clock.restart() / 1000.0, 0, 'f', 1);
     };
 
+    // the keys of a table's rows, as the range [first, end)
+    auto keys = [&](const QString &table) {
+        const QList<QVariantList> r = db.rows(QStringLiteral("select min(fid), max(fid) from ") + table);
+        return std::pair<qint64, qint64>(r.value(0).value(0).toLongLong(), r.value(0).value(1).toLongLong() + 1);
+    };
     // members: a hundredth of the bills, each with a phone the text messages go to
     const int members = size.members();
     const int totalBills = size.bills + size.archivedBills();
@@ -160,8 +177,9 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
                           "bench_goods", "bench_phone"})
         db.ExecSql(QStringLiteral("drop table if exists %1").arg(QLatin1String(t)));
     q.exec(QStringLiteral("create table bench_k (i integer primary key)"));
-    q.exec(q.sqlite ? QStringLiteral("insert into bench_k (i) with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) select i from n")
-                    : QStringLiteral("insert into bench_k (i) with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) select i from n"));
+    if (!q.sqlite)
+        q.exec(QStringLiteral("set session max_recursive_iterations = ?"), {2100});
+    q.exec(QStringLiteral("insert into bench_k (i) with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) select i from n"));
     q.exec(QStringLiteral("create table bench_seq (i integer primary key)"));
     q.exec(QStringLiteral("insert into bench_seq (i) select a.i * 1000 + c.i from bench_k a cross join bench_k c"
                           " where c.i < 1000 and a.i * 1000 + c.i < ?"),
@@ -171,6 +189,7 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
     q.exec(QStringLiteral("insert into bench_base (t) values (?)"), {start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     auto numbered = [&](const char *table, const QString &select) {
         q.exec(QStringLiteral("create table %1 as select row_number() over (order by fid) - 1 as k, %2").arg(QLatin1String(table), select));
+        q.exec(QStringLiteral("create index %1_k on %1 (k)").arg(QLatin1String(table)));
     };
     numbered("bench_room", QStringLiteral("froomname, fh, fip from zy_room"));
     numbered("bench_tech", QStringLiteral("fygid, fygname, fgkh, fxb from zy_yg where fdept = '技师'"));
@@ -183,12 +202,12 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
     const int items = count(db, QStringLiteral("bench_item"));
     const int goods = count(db, QStringLiteral("bench_goods"));
 
-    q.exec(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone, fcardid, fpwd, fye, fhybid, fnote) select %1, %2,"
+    q.fill(QStringLiteral("insert into zy_hyxx (fhyid, fhyname, fhytype, fphone, fcardid, fpwd, fye, fhybid, fnote) select %1, %2,"
                           " case s.i % 3 when 0 then '金卡' when 1 then '银卡' else '储值卡' end, %3, %4, '123456', s.i % 1000, '', ''"
-                          " from bench_seq s where s.i < ?")
+                          " from bench_seq s where s.i >= ? and s.i < ?")
                .arg(q.text(QStringLiteral("890000 + s.i")), q.cat({QStringLiteral("'会员'"), q.text(QStringLiteral("s.i"))}),
                     q.text(QStringLiteral("13000000000 + s.i * 7")), q.text(QStringLiteral("9100000000 + s.i"))),
-           {members});
+           {}, 0, members);
     step(QStringLiteral("zy_hyxx"));
     numbered("bench_phone", QStringLiteral("fphone, fhyname from zy_hyxx"));
     const int phones = count(db, QStringLiteral("bench_phone"));
@@ -201,12 +220,12 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
     };
     const QString billNo = q.text(QStringLiteral("1001 + s.i"));
 
-    q.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate)"
+    q.fill(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate)"
                           " select %1, r.froomname, %2, st.fygid, %3, %4, ? from bench_seq s cross join bench_base b"
-                          " join bench_room r on r.k = s.i % ? join bench_staff st on st.k = s.i % ? where s.i < ?")
+                          " join bench_room r on r.k = s.i % ? join bench_staff st on st.k = s.i % ? where s.i >= ? and s.i < ?")
                .arg(billNo, billTime(QStringLiteral("s.i"), 0), q.text(QStringLiteral("5000000001 + s.i % 40")),
                     q.text(QStringLiteral("1 + s.i % 4"))),
-           {Settled, rooms, staff, totalBills});
+           {Settled, rooms, staff}, 0, totalBills);
     db.ExecSql(QStringLiteral("update zy_maxxfd set fmaxxfdid = ?"), {1000 + totalBills});
     step(QStringLiteral("zy_xfmain"));
 
@@ -223,33 +242,33 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
         const QString where = QStringLiteral(" where s.i >= ? and s.i < ?");
         // the bound values in the statements' order: the select list's, the rooms and staff of `from`, the joins', `where`
         auto binds = [&](const QVariantList &selected, const QVariantList &joined) {
-            return selected + QVariantList{rooms, staff} + joined + QVariantList{firstBill, firstBill + bills};
+            return selected + QVariantList{rooms, staff} + joined;
         };
         // rotation line, ended
-        q.exec(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname, i.fspid, i.fspname, i.fjg, 1, i.fjg, i.fjg,"
+        q.fill(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname, i.fspid, i.fspname, i.fjg, 1, i.fjg, i.fjg,"
                               " '轮单', ?, t.fxb, %4, %5, %4, st.fygid, '', ?, null, null, '是', '是', '否'%6"
                               " join bench_tech t on t.k = (s.i * 3) % ? join bench_item i on i.k = s.i % ?%7")
                    .arg(table, columns, billNo, start0, end0, from, where),
-               binds({Ended, Consumed}, {techs, items}));
+               binds({Ended, Consumed}, {techs, items}), firstBill, firstBill + bills);
         // named technician (点钟), ended
-        q.exec(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname, i.fspid, i.fspname, i.fdzjg, 1, i.fdzjg, i.fdzjg,"
+        q.fill(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname, i.fspid, i.fspname, i.fdzjg, 1, i.fdzjg, i.fdzjg,"
                               " '点单', ?, t.fxb, %4, %5, %4, st.fygid, '', ?, null, '', '是', '是', '否'%6"
                               " join bench_tech t on t.k = (s.i * 7 + 1) % ? join bench_item i on i.k = (s.i + 1) % ?%7")
                    .arg(table, columns, billNo, start0, end0, from, where),
-               binds({Ended, Consumed}, {techs, items}));
+               binds({Ended, Consumed}, {techs, items}), firstBill, firstBill + bills);
         // goods
-        q.exec(QStringLiteral("insert into %1 %2 select %3, r.froomname, '', null, g.fspid, g.fspname, g.fjg, 1 + s.i % 3, g.fjg * (1 + s.i % 3),"
+        q.fill(QStringLiteral("insert into %1 %2 select %3, r.froomname, '', null, g.fspid, g.fspname, g.fjg, 1 + s.i % 3, g.fjg * (1 + s.i % 3),"
                               " g.fjg * (1 + s.i % 3), '点单', '', null, %4, %4, %4, st.fygid, '', ?, null, null, '否', '否', '否'%5"
                               " join bench_goods g on g.k = s.i % ?%6")
                    .arg(table, columns, billNo, billTime(QStringLiteral("s.i"), 900), from, where),
-               binds({Consumed}, {goods}));
+               binds({Consumed}, {goods}), firstBill, firstBill + bills);
         // the opening line: the tea seat
-        q.exec(QStringLiteral("insert into %1 %2 select %3, r.froomname, '', null, '107', '茶位费', 20, 1, 20, 20, null, null, null, %4, null, null,"
+        q.fill(QStringLiteral("insert into %1 %2 select %3, r.froomname, '', null, '107', '茶位费', 20, 1, 20, 20, null, null, null, %4, null, null,"
                               " null, null, ?, null, null, '否', '否', '否'%5%6")
                    .arg(table, columns, billNo, billTime(QStringLiteral("s.i"), 0), from, where),
-               binds({Consumed}, {}));
+               binds({Consumed}, {}), firstBill, firstBill + bills);
         // an added clock (half the bills), a tip or a CALL钟
-        q.exec(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname,"
+        q.fill(QStringLiteral("insert into %1 %2 select %3, r.froomname, t.fygid, t.fygname,"
                               " case s.i % 3 when 1 then '0' else i.fspid end, case s.i % 3 when 1 then '小费' else i.fspname end,"
                               " case s.i % 3 when 0 then i.fjzjg when 1 then 20 else i.fdzjg end, 1,"
                               " case s.i % 3 when 0 then i.fjzjg when 1 then 20 else i.fdzjg end,"
@@ -259,7 +278,7 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
                               " case s.i % 3 when 0 then '加点' else null end, null, '是', '是', '否'%6"
                               " join bench_tech t on t.k = (s.i * 3) % ? join bench_item i on i.k = s.i % ?%7")
                    .arg(table, columns, billNo, end0, billTime(QStringLiteral("s.i"), 600 + 3600 + 1800), from, where),
-               binds({Ended, Consumed}, {techs, items}));
+               binds({Ended, Consumed}, {techs, items}), firstBill, firstBill + bills);
     };
     lines(QStringLiteral("zy_xfclienthis"), 0, size.archivedBills());
     step(QStringLiteral("zy_xfclienthis"));
@@ -269,28 +288,28 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
     // Bar requests, spread over the bills: goods, and one in ten a seat call or a called item.
     const int bar = size.barRequests();
     const QString barBill = q.idiv(QStringLiteral("s.i * %1").arg(totalBills), QString::number(bar));
-    q.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fxdid, fshuiname, fcount, ftext, fdatetime, fstate, fpfstate, fedatetime, fuser)"
+    q.fill(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fxdid, fshuiname, fcount, ftext, fdatetime, fstate, fpfstate, fedatetime, fuser)"
                           " select r.froomname, st.fygid, null, case when s.i % 10 = 0 then '' else g.fspname end,"
                           " case when s.i % 10 = 0 then '' else %1 end,"
                           " case when s.i % 10 = 0 then %2 else %3 end, %4, ?, ?, %5, st.fygid"
                           " from bench_seq s cross join bench_base b join bench_room r on r.k = (%6) % ? join bench_staff st on st.k = s.i % ?"
-                          " join bench_goods g on g.k = s.i % ? where s.i < ?")
+                          " join bench_goods g on g.k = s.i % ? where s.i >= ? and s.i < ?")
                .arg(q.text(QStringLiteral("1 + s.i % 3")),
                     q.cat({QStringLiteral("r.froomname"), QStringLiteral("'号房，第'"), q.text(QStringLiteral("1 + s.i % 6")),
                            QStringLiteral("'号座位需要服务'")}),
                     q.cat({QStringLiteral("r.froomname"), QStringLiteral("'号房，'"), q.text(QStringLiteral("1 + s.i % 3")),
                            QStringLiteral("'份'"), QStringLiteral("g.fspname")}),
                     billTime(barBill, 1200), billTime(barBill, 1500), barBill),
-           {Confirmed, Announced, rooms, staff, goods, bar});
+           {Confirmed, Announced, rooms, staff, goods}, 0, bar);
     step(QStringLiteral("zy_jshuiyy"));
 
     // Technician call texts, one for each line with a technician of the newer bills.
-    q.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate)"
+    q.fill(QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate)"
                           " select c.froomname, c.fygid, c.fygname, c.fspname, %1, c.fddtime, ?, ? from zy_xfclient c"
-                          " where c.fld = '轮单'")
+                          " where c.fld = '轮单' and c.fid >= ? and c.fid < ?")
                .arg(q.cat({QStringLiteral("c.fygid"), QStringLiteral("'号 ,'"), QStringLiteral("c.fspname"), QStringLiteral("'，'"),
                            QStringLiteral("c.froomname"), QStringLiteral("'房轮单'")})),
-           {Confirmed, Announced});
+           {Confirmed, Announced}, keys(QStringLiteral("zy_xfclient")).first, keys(QStringLiteral("zy_xfclient")).second);
     step(QStringLiteral("zy_jsyy"));
 
     // Text messages: checkout codes and the club's notices to its members, almost all sent.
@@ -298,17 +317,17 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
     const QString messageTime = q.at(QStringLiteral("%1 + (s.i * 7919) % 50400 + 39600")
                                          .arg(q.idiv(QStringLiteral("s.i * %1").arg(size.days), QString::number(messages)) +
                                               QStringLiteral(" * 86400")));
-    q.exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount)"
+    q.fill(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount)"
                           " select p.fhyname, p.fphone, case s.i % 4 when 0 then %1 when 1 then '尊敬的会员，本周二至周四足疗八折，欢迎光临。'"
                           " when 2 then '您的会员卡已充值，感谢您的支持。' else %2 end, %3,"
                           " case when s.i % 50 = 0 then ? else ? end, %4, case s.i % 2 when 0 then '411623' else '676766' end,"
                           " case when s.i % 50 = 0 then 4 else 0 end"
-                          " from bench_seq s cross join bench_base b join bench_phone p on p.k = (s.i * 13) % ? where s.i < ?")
+                          " from bench_seq s cross join bench_base b join bench_phone p on p.k = (s.i * 13) % ? where s.i >= ? and s.i < ?")
                .arg(q.cat({QStringLiteral("'您的结账验证码是'"), q.text(QStringLiteral("100000 + (s.i * 7919) % 900000")),
                            QStringLiteral("'，10分钟内有效'")}),
                     q.cat({QStringLiteral("'生日快乐！'"), QStringLiteral("p.fhyname"), QStringLiteral("'，本月到店赠送果盘一份。'")}),
                     messageTime, q.cat({QStringLiteral("'1,'"), q.text(QStringLiteral("s.i"))})),
-           {QStringLiteral("发送失败"), QStringLiteral("已发送"), phones, messages});
+           {QStringLiteral("发送失败"), QStringLiteral("已发送"), phones}, 0, messages);
     step(QStringLiteral("sms_mess"));
 
     // The exchange journal: the boards' requests of three years, answered.
@@ -319,45 +338,45 @@ QString addHistory(ClubDb &db, const HistorySize &size, const QDateTime &now)
                                                    " when 4 then '00' else '01' end"),
                                     QStringLiteral("'#0#'"), QStringLiteral("st.fgkh"), QStringLiteral("'#'"), q.text(QStringLiteral("s.i")),
                                     QStringLiteral("'#'")});
-    q.exec(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate)"
+    q.fill(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate)"
                           " select %1, %2, r.fip, %3, '发送成功'"
                           " from bench_seq s cross join bench_base b join bench_room r on r.k = (%4) % ? join bench_staff st on st.k = s.i % ?"
-                          " where s.i < ?")
+                          " where s.i >= ? and s.i < ?")
                .arg(datagram,
                     q.cat({datagram, QStringLiteral("'f1#10101010101010101010#成功　　　　　　　　　　　　　　　　　　　　　　　　#'")}),
                     billTime(journalBill, 1800), journalBill),
-           {rooms, staff, journal});
+           {rooms, staff}, 0, journal);
     step(QStringLiteral("zy_cmdata"));
 
     // One cleaning a bill, asked for and done.
-    q.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, ftext, fstate, fpfstate)"
+    q.fill(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, ftext, fstate, fpfstate)"
                           " select r.froomname, st.fygid, st.fygname, st.fygid, st.fygname, %1, %2, %3, ?, ?"
                           " from bench_seq s cross join bench_base b join bench_room r on r.k = s.i % ? join bench_staff st on st.k = s.i % ?"
-                          " where s.i < ?")
+                          " where s.i >= ? and s.i < ?")
                .arg(billTime(QStringLiteral("s.i"), 9000), billTime(QStringLiteral("s.i"), 9600),
                     q.cat({QStringLiteral("'请到'"), QStringLiteral("r.froomname"), QStringLiteral("'房间清洁卫生'")})),
-           {Confirmed, Announced, rooms, staff, totalBills});
+           {Confirmed, Announced, rooms, staff}, 0, totalBills);
     step(QStringLiteral("zy_cleanyy"));
 
     // Rotation requests queued for the front desk (one bill in three), all sent.
     const int queued = size.rotationRequests();
-    q.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fpnvjs, fpnanjs, fstate, fdatetime, fuser)"
+    q.fill(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fpnvjs, fpnanjs, fstate, fdatetime, fuser)"
                           " select r.froomname, %1, i.fspid, i.fspname, 1 - s.i % 2, s.i % 2, 1 - s.i % 2, s.i % 2, ?, %2, st.fygid"
                           " from bench_seq s cross join bench_base b join bench_room r on r.k = (s.i * 3) % ? join bench_staff st on st.k = s.i % ?"
-                          " join bench_item i on i.k = s.i % ? where s.i < ?")
+                          " join bench_item i on i.k = s.i % ? where s.i >= ? and s.i < ?")
                .arg(q.text(QStringLiteral("1001 + s.i * 3")), billTime(QStringLiteral("s.i * 3"), 700)),
-           {Confirmed, rooms, staff, items, queued});
-    q.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) select %1, fdatetime, ? from zy_lzqq")
+           {Confirmed, rooms, staff, items}, 0, queued);
+    q.fill(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) select %1, fdatetime, ? from zy_lzqq where fid >= ? and fid < ?")
                .arg(q.cat({QStringLiteral("froomname"), QStringLiteral("'房有轮钟请求'")})),
-           {Announced});
+           {Announced}, keys(QStringLiteral("zy_lzqq")).first, keys(QStringLiteral("zy_lzqq")).second);
     step(QStringLiteral("zy_lzqq"));
 
     // Board commands sent long ago.
-    q.exec(QStringLiteral("insert into zy_yycmd (fh, fcmd, fdatetime, flage) select r.fh, %1, %2, '是'"
-                          " from bench_seq s cross join bench_base b join bench_room r on r.k = s.i % ? where s.i < ?")
+    q.fill(QStringLiteral("insert into zy_yycmd (fh, fcmd, fdatetime, flage) select r.fh, %1, %2, '是'"
+                          " from bench_seq s cross join bench_base b join bench_room r on r.k = s.i % ? where s.i >= ? and s.i < ?")
                .arg(q.cat({QStringLiteral("r.fh"), QStringLiteral("'#31#1#11#'"), QStringLiteral("r.fh"), QStringLiteral("'#'")}),
                     billTime(QStringLiteral("s.i * 30"), 800)),
-           {rooms, totalBills / 30});
+           {rooms}, 0, totalBills / 30);
     step(QStringLiteral("zy_yycmd"));
 
     for (const char *t : {"bench_k", "bench_seq", "bench_base", "bench_room", "bench_tech", "bench_staff", "bench_item",
