@@ -5,7 +5,7 @@
 // and the idle round trip of code 12 while the ticks run. Medians and p90, fresh | aged | ratio.
 // Measured, never asserted.
 //
-//   bench_agedclub [--bills N] [--repeats N] [--ticks N] [--idle S] [--engine sqlite|mariadb|both]
+//   bench_agedclub [--bills N] [--repeats N] [--rotation N] [--ticks N] [--idle S] [--engine sqlite|mariadb|both]
 #include "agedClub.h"
 #include "benchOptions.h"
 #include "boardClient.h"
@@ -173,6 +173,16 @@ public:
                      {bill});
     }
     QString cardOfTechnician(const QString &id) { return value(QStringLiteral("select fgkh from zy_yg where fygid = ?"), {id}); }
+    // The front desk takes the bill's orders back, frees their technicians and the room, and
+    // settles the empty bill.
+    void cancelVisit(const QString &bill, const QString &room)
+    {
+        exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid in (select fygid from zy_xfclient where fxfdid = ?)"), {bill});
+        exec(QStringLiteral("delete from zy_xfclient where fxfdid = ?"), {bill});
+        exec(QStringLiteral("delete from zy_xfdroombed where fxfdid = ?"), {bill});
+        exec(QStringLiteral("update zy_room set fstate = '空闲' where froomname = ?"), {room});
+        settle(bill);
+    }
     // the cashier settles the bill
     void settle(const QString &bill) { exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = ?"), {bill}); }
 
@@ -205,7 +215,7 @@ QList<Room> benchRooms(ClubDb &db)
 
 // A guest's visit from opening to cleaning, every board code on the way: 点钟 of a woman, a man
 // from the rotation and then changed, both clocks started, an added clock and a tip, goods
-// ordered and called, a seat call, every query, a checkout code, both clocks ended, the bill
+// ordered and called, the fixed answer and a seat call, every query, a checkout code, both clocks ended, the bill
 // settled at the desk and the room cleaned.
 void visit(Floor &f, const Room &room, const QString &technician)
 {
@@ -227,6 +237,7 @@ void visit(Floor &f, const Room &room, const QString &technician)
     f.ask(QStringLiteral("13"), at(QStringLiteral("13"), QStringLiteral("0"), womanCard + QStringLiteral("#20#")));
     f.ask(QStringLiteral("06"), at(QStringLiteral("06"), QStringLiteral("0"), StaffCard + QStringLiteral("##2#101#")));
     f.ask(QStringLiteral("05"), at(QStringLiteral("05"), QStringLiteral("0"), StaffCard + QStringLiteral("#2#102##")));
+    f.ask(QStringLiteral("12"), at(QStringLiteral("12"), QStringLiteral("0"), QString()));
     f.ask(QStringLiteral("20"), at(QStringLiteral("20"), QStringLiteral("0"), QStringLiteral("5#")));
     for (int kind = 0; kind <= 9; ++kind) {
         const QString asked = kind == 0 ? technician
@@ -245,8 +256,9 @@ void visit(Floor &f, const Room &room, const QString &technician)
     f.ask(QStringLiteral("08/1"), h + QStringLiteral("#1#08#1#%1#").arg(StaffCard));
 }
 
-// Under 定位牌: a room opened for a rotation order of a woman, the head of the rotation asked, her
-// clock started and ended, the room settled and cleaned. Only the rotation's own codes are kept.
+// Under 定位牌: a room opened for a rotation order of a woman and the head of the rotation asked;
+// then the front desk takes the order back and frees the room. Only the rotation's own codes are
+// kept.
 void rotationVisit(Floor &f, const Room &room)
 {
     const QString h = room.board;
@@ -254,16 +266,11 @@ void rotationVisit(Floor &f, const Room &room)
     const QString bill = f.billOf(room.name);
     f.ask(QStringLiteral("04 定位牌"), h + QStringLiteral("#3#04#0#%1#1#0#001#").arg(StaffCard));
     f.ask(QStringLiteral("07/4 定位牌"), h + QStringLiteral("#3#07#4#%1##").arg(StaffCard));
-    const QString card = f.cardOfTechnician(f.rotationPick(bill));
-    f.ask(QString(), h + QStringLiteral("#3#00#0#%1#").arg(card));
-    f.ask(QString(), h + QStringLiteral("#3#01#0#%1#").arg(card));
-    f.settle(bill);
-    f.ask(QString(), h + QStringLiteral("#1#08#0#%1#").arg(StaffCard));
-    f.ask(QString(), h + QStringLiteral("#1#08#1#%1#").arg(StaffCard));
+    f.cancelVisit(bill, room.name);
 }
 
 // Each tick timed on its own; the shift swap finds each time that today's swap is still to do.
-void timeTicks(Collector &hub, const QString &ini, int repeats, const QString &suffix, Figures &figures)
+void timeTicks(Collector &hub, const QString &ini, int repeats, Figures &figures)
 {
     const std::pair<QString, std::function<void()>> ticks[] = {
         {QStringLiteral("tick 5 s (staff states)"), [&] { hub.Timer1Timer(); }},
@@ -276,7 +283,7 @@ void timeTicks(Collector &hub, const QString &ini, int repeats, const QString &s
             QElapsedTimer t;
             t.start();
             tick();
-            figures.ms[what + suffix].push_back(t.nsecsElapsed() / 1e6);
+            figures.ms[what].push_back(t.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
     hub.Timer1.stop();
@@ -299,8 +306,8 @@ void showFailures(Tfmmain &window)
 }
 
 // The board side of a club, and its collector's ticks.
-void measureBoards(const Club &club, const QString &dir, const Clock &clock, quint16 boardPort, int repeats, int tickRepeats,
-                   int idleSeconds, Figures &figures)
+void measureBoards(const Club &club, const QString &dir, const Clock &clock, quint16 boardPort, int repeats, int rotationRepeats,
+                   int tickRepeats, int idleSeconds, Figures &figures)
 {
     ScriptedPrompter prompter;
     QList<Room> rooms;
@@ -332,17 +339,16 @@ void measureBoards(const Club &club, const QString &dir, const Clock &clock, qui
         const quint16 target = window->hub().boundPort();
         benchboard::runBesideEventLoop([&] {
             Floor floor(figures, target, boardPort, club.connectString, dir, clock);
-            for (int n = 0; n < repeats; ++n)
+            for (int n = 0; n < rotationRepeats; ++n)
                 rotationVisit(floor, rooms.at(n % rooms.size()));
         });
-        timeTicks(window->hub(), iniPath(club, dir), tickRepeats, QStringLiteral(" 定位牌"), figures);
     }
     {
         auto db = openClub(club.connectString, dir, clock);
         db->ExecSql(QStringLiteral("update zy_dm set flzgz = '大轮牌'"));
     }
     auto window = startCollector(club, dir, clock, boardPort, prompter);
-    timeTicks(window->hub(), iniPath(club, dir), tickRepeats, QString(), figures);
+    timeTicks(window->hub(), iniPath(club, dir), tickRepeats, figures);
 
     // A quiet floor: a board asks code 12 now and then while the ticks run at their own times.
     if (idleSeconds > 0) {
@@ -466,15 +472,17 @@ int main(int argc, char *argv[])
         app.arguments(),
         QStringLiteral("Every board code, the ticks and smsgate's views on a fresh and a three-year-old club database, side by side."),
         {{QStringLiteral("bills"), QStringLiteral("Settled bills of the aged club (lines, bar requests, texts and journal grow with it)"), 300000, 100},
-         {QStringLiteral("repeats"), QStringLiteral("Guests' visits per club: samples of each board code"), 15, 3},
-         {QStringLiteral("ticks"), QStringLiteral("Runs of each tick and of each smsgate view per club"), 5, 1},
-         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run (0: none)"), 20, 0}},
+         {QStringLiteral("repeats"), QStringLiteral("Guests' visits per club: samples of each board code"), 7, 3},
+         {QStringLiteral("rotation"), QStringLiteral("Rotation orders per club under 定位牌 (04 and 07/4)"), 3, 1},
+         {QStringLiteral("ticks"), QStringLiteral("Runs of each tick and of each smsgate view per club"), 3, 1},
+         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run at their own times (0: none)"), 22, 0}},
         exitCode);
     if (exitCode >= 0)
         return exitCode;
     agedclub::HistorySize history;
     history.bills = options.number(QStringLiteral("bills"));
     const int repeats = options.number(QStringLiteral("repeats"));
+    const int rotationRepeats = options.number(QStringLiteral("rotation"));
     const int tickRepeats = options.number(QStringLiteral("ticks"));
     const int idleSeconds = options.number(QStringLiteral("idle"));
     if (g_offset)
@@ -513,7 +521,7 @@ int main(int argc, char *argv[])
             Figures &figures = n == 0 ? fresh : aged;
             QElapsedTimer t;
             t.start();
-            measureBoards(clubs.at(n), dir.path(), clock, boardPort, repeats, tickRepeats, idleSeconds, figures);
+            measureBoards(clubs.at(n), dir.path(), clock, boardPort, repeats, rotationRepeats, tickRepeats, idleSeconds, figures);
             measureSmsGate(clubs.at(n), dir.path(), clock, tickRepeats, figures);
             printf("  %s club measured in %.1f s\n", qPrintable(clubs.at(n).name), t.elapsed() / 1000.0);
             fflush(stdout);
