@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -350,11 +350,14 @@ void measureBoards(const Club &club, const QString &dir, const Clock &clock, qui
     auto window = startCollector(club, dir, clock, boardPort, prompter);
     timeTicks(window->hub(), iniPath(club, dir), tickRepeats, figures);
 
-    // A quiet floor: a board asks code 12 now and then while the ticks run at their own times.
+    // A quiet floor: a board asks code 12 now and then while the ticks run at their own times,
+    // the first of each early in the window (each tick starts its timer again when done), so
+    // that a short window holds the 20-second tick too.
     if (idleSeconds > 0) {
-        window->hub().Timer1.start();
-        window->hub().Timer2.start();
-        window->hub().Timer3.start();
+        Collector &hub = window->hub();
+        QTimer::singleShot(1000, &hub, [&hub] { hub.Timer2Timer(); });
+        QTimer::singleShot(2500, &hub, [&hub] { hub.Timer1Timer(); });
+        QTimer::singleShot(4000, &hub, [&hub] { hub.Timer3Timer(); });
         const quint16 target = window->hub().boundPort();
         benchboard::runBesideEventLoop([&] {
             BoardSocket board(0, boardPort);
@@ -475,7 +478,7 @@ int main(int argc, char *argv[])
          {QStringLiteral("repeats"), QStringLiteral("Guests' visits per club: samples of each board code"), 7, 3},
          {QStringLiteral("rotation"), QStringLiteral("Rotation orders per club under 定位牌 (04 and 07/4)"), 3, 1},
          {QStringLiteral("ticks"), QStringLiteral("Runs of each tick and of each smsgate view per club"), 3, 1},
-         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run at their own times (0: none)"), 22, 0}},
+         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run at their own times (0: none)"), 12, 0}},
         exitCode);
     if (exitCode >= 0)
         return exitCode;
