@@ -405,10 +405,17 @@ void measureSmsGate(const Club &club, const QString &dir, const Clock &clock, in
         platform.monitor()->search({QString(), QStringLiteral("13800138001"), QString(), QString()});
         figures.ms[QStringLiteral("smsgate search by phone (30 days)")].push_back(t.nsecsElapsed() / 1e6);
 
-        t.restart();
-        MessageQueue queue(*platform.database(), clock.now());
-        queue.loadNumbersWith(QStringLiteral("尊敬的会员，本周二至周四足疗八折，欢迎光临。"));
-        figures.ms[QStringLiteral("smsgate duplicate check")].push_back(t.nsecsElapsed() / 1e6);
+        // a text never sent, and the weekly notice that a quarter of the history holds
+        const std::pair<QString, QString> texts[] = {
+            {QStringLiteral("smsgate duplicate check (new text)"), QStringLiteral("元旦三天全场七折，会员再享九五折。%1").arg(n)},
+            {QStringLiteral("smsgate duplicate check (notice)"), QStringLiteral("尊敬的会员，本周二至周四足疗八折，欢迎光临。")},
+        };
+        for (const auto &[what, text] : texts) {
+            t.restart();
+            MessageQueue queue(*platform.database(), clock.now());
+            queue.loadNumbersWith(text);
+            figures.ms[what].push_back(t.nsecsElapsed() / 1e6);
+        }
     }
 }
 
