@@ -4,7 +4,9 @@
 // each in flight; on a fresh database and on one whose journal holds 10^6 rows; on SQLite and,
 // when CLUB_TEST_MARIADB names a server, on MariaDB. Measured, never asserted.
 //
-//   bench_boardroundtrip [--requests N] [--soak N] [--engine sqlite|mariadb|both]
+//   bench_boardroundtrip [--requests N] [--journal N] [--soak N] [--engine sqlite|mariadb|both]
+#include "benchOptions.h"
+#include "boardClient.h"
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -13,11 +15,9 @@
 #include "tfmmain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -36,7 +36,7 @@
 
 namespace {
 
-using Clock_ = std::chrono::steady_clock;
+using Clock_ = benchboard::Clock;
 
 struct Figures
 {
@@ -46,45 +46,29 @@ struct Figures
     long lost = 0;
 };
 
-// One board: a socket on its own loopback address and the board port, which sends the requests
-// and takes the answers, keeping `inFlight` requests under way.
+// One board keeping `inFlight` requests under way.
 void runBoard(int index, quint16 target, quint16 boardPort, int requests, int inFlight,
               const std::function<std::string(int board, int seq)> &datagram, std::vector<double> &latencies, long &lost,
               bool timed)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in me{};
-    me.sin_family = AF_INET;
-    me.sin_port = htons(boardPort);
-    me.sin_addr.s_addr = htonl(0x7f000000u | static_cast<quint32>(index + 10)); // 127.0.0.10 and on
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&me), sizeof me) != 0) {
+    benchboard::BoardSocket board(index, boardPort);
+    if (!board.bound()) {
         lost = requests;
-        ::close(fd);
         return;
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(target);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::deque<Clock_::time_point> sentAt;
     int sent = 0, received = 0;
     auto sendOne = [&] {
-        const std::string d = datagram(index, sent);
         sentAt.push_back(Clock_::now());
-        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        board.send(target, datagram(index, sent));
         ++sent;
     };
     while (sent < std::min(inFlight, requests))
         sendOne();
-    char buffer[2048];
-    pollfd p{fd, POLLIN, 0};
+    std::string answer;
     while (received < requests) {
-        if (::poll(&p, 1, 3000) <= 0)
+        if (!board.receive(answer, 3000))
             break; // what has not come by now is lost
-        if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
-            continue;
         // answers come in the order of the requests: the collector takes one board's datagrams in turn
         if (timed)
             latencies.push_back(std::chrono::duration<double, std::micro>(Clock_::now() - sentAt.front()).count());
@@ -94,7 +78,6 @@ void runBoard(int index, quint16 target, quint16 boardPort, int requests, int in
             sendOne();
     }
     lost = requests - received;
-    ::close(fd);
 }
 
 // Untimed loads (the soak) keep no figure per request, so that the process's size is the
@@ -260,27 +243,26 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("requests"), QStringLiteral("Requests per load."), QStringLiteral("n"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("soak"), QStringLiteral("Requests for the memory figure (0: none)."), QStringLiteral("n"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("engine"), QStringLiteral("sqlite, mariadb or both."), QStringLiteral("engine"), QStringLiteral("both")});
-    parser.addOption({QStringLiteral("journal"), QStringLiteral("Rows of the filled journal."), QStringLiteral("n"), QStringLiteral("1000000")});
-    parser.process(app);
-    const int requests = std::max(100, parser.value(QStringLiteral("requests")).toInt());
+    int exitCode = 0;
+    const BenchOptions options = readBenchOptions(
+        app.arguments(), QStringLiteral("The board road against a bare UDP echo with the same client."),
+        {{QStringLiteral("requests"), QStringLiteral("Requests per load"), 4000, 100},
+         {QStringLiteral("soak"), QStringLiteral("Requests for the memory figure (0: none)"), 0, 0},
+         {QStringLiteral("journal"), QStringLiteral("Rows of the filled journal"), 1000000, 0}},
+        exitCode);
+    if (exitCode >= 0)
+        return exitCode;
+    const int requests = options.number(QStringLiteral("requests"));
     // every seat call of a run comes from a room of its own, and three characters hold so many
     if (requests * 6 + 10 > 36 * 36 * 36 - FirstRoomCode) {
         fprintf(stderr, "--requests takes at most %d: the seat calls would run out of board codes\n",
                 (36 * 36 * 36 - FirstRoomCode - 10) / 6);
         return 2;
     }
-    const int soak = parser.value(QStringLiteral("soak")).toInt();
-    const int journalRows = parser.value(QStringLiteral("journal")).toInt();
-    const QString engines = parser.value(QStringLiteral("engine"));
+    const int soak = options.number(QStringLiteral("soak"));
+    const int journalRows = options.number(QStringLiteral("journal"));
 
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 boardPort = probe.localPort();
-    probe.close();
+    const quint16 boardPort = benchboard::freeBoardPort();
 
     // the echo's figures, once, with the same client and loads
     Echo echo(boardPort);
@@ -292,14 +274,14 @@ int main(int argc, char *argv[])
     QList<Setup> setups;
     QTemporaryDir dir;
     SystemClock clock;
-    if (engines != QLatin1String("mariadb")) {
+    if (options.sqlite) {
         const QString file = dir.filePath(QStringLiteral("club.db"));
         QFile(file).open(QIODevice::WriteOnly);
         setups.append({QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=") + file});
     }
-    const QString server = qEnvironmentVariable("CLUB_TEST_MARIADB");
+    const QString server = options.server;
     QString mariaDatabase;
-    if (engines != QLatin1String("sqlite") && !server.isEmpty()) {
+    if (options.mariadb) {
         mariaDatabase = QStringLiteral("clubbench_%1").arg(QCoreApplication::applicationPid());
         auto admin = ClubDb::open(server, dir.path(), clock, QStringLiteral("MariaDB"));
         admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(mariaDatabase));
@@ -336,12 +318,7 @@ int main(int argc, char *argv[])
         auto measure = [&](int boards, int inFlight, int total, const std::function<std::string(int, int)> &d,
                            bool timed = true) {
             Figures f;
-            std::thread client([&] {
-                f = runLoad(target, boardPort, boards, inFlight, total, d, timed);
-                QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-            });
-            app.exec();
-            client.join();
+            benchboard::runBesideEventLoop([&] { f = runLoad(target, boardPort, boards, inFlight, total, d, timed); });
             return f;
         };
         std::atomic<int> nextRoom{0};
