@@ -23,8 +23,10 @@ QString MessageQueue::numberKey(const QString &phone) const
 void MessageQueue::loadNumbersWith(const QString &text)
 {
     m_numbers.clear();
-    // The text is compared by the database, with its own idea of equal texts.
-    for (const QVariantList &row : m_db.rows(QStringLiteral("select fphone from sms_mess where fmess = ?"), {text}))
+    // The text is compared by the database, with its own idea of equal texts. A weekly notice
+    // holds each number many times over: the database hands each number back once.
+    for (const QVariantList &row :
+         m_db.rows(QStringLiteral("select distinct fphone from sms_mess where fmess = ?"), {text}))
         m_numbers.insert(numberKey(textOf(row.value(0))));
 }
 
