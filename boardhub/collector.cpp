@@ -258,8 +258,3 @@ void Collector::readDatagrams()
             emit datagramHandled();
     }
 }
-
-void Collector::IdUDPServer1UDPRead(const QByteArray &datagram, const QString &sender)
-{
-    m_road.take(datagram, sender);
-}

@@ -207,7 +207,7 @@ void TestDatagramRoad::burstRequestThatFailsGoesAlone()
         replies.insert(reply.left(3), reply);
     }
     QCOMPARE(replies.value("602"), boardprotocol::replyFrame("602#3#20#0#", failed));
-    for (const QByteArray room : {QByteArray("601"), QByteArray("603")})
+    for (const QByteArray &room : {QByteArray("601"), QByteArray("603")})
         QVERIFY2(gbk::decode(replies.value(room)).contains(QStringLiteral("呼叫服务成功")), replies.value(room).constData());
     QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
              (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("103")}}));
