@@ -51,6 +51,7 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
         // transaction (its own work and a read) is rolled back and its answer journalled anew.
         const bool lone = exchanges.size() == 1;
         db.runUnit([&] {
+            m_hub.dropHeldLog(); // of an attempt on a connection that was lost
             std::optional<Transaction> unit(std::in_place, db);
             QList<ExchangeJournal::Asked> asked;
             asked.reserve(exchanges.size());
@@ -87,8 +88,10 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
             }
             m_journal.write(db, journal);
             unit->commit();
+            m_hub.releaseHeldLog();
         });
     } catch (const std::exception &) {
+        m_hub.dropHeldLog();
         // Nothing of these requests reached the database: each board hears that its request
         // failed, rather than nothing.
         for (Exchange &e : exchanges) {

@@ -119,6 +119,8 @@ public:
 
     // True between a lost link and its recovery.
     bool isLost() const { return m_lostReported; }
+    // True while a unit of work is open on the connection.
+    bool inTransaction() const { return m_depth > 0; }
 
     // Opens the connection anew (statements prepared on the old one are dropped). Raises when
     // the database cannot be reached.
