@@ -86,6 +86,8 @@ bool Collector::FormCreate(const IniFile &ini)
         return false;
     }
     m_context.setDb(std::move(db));
+    if (const QString warning = clubstartup::cannotWriteWarning(m_context.db()); !warning.isEmpty())
+        m_context.log.append(warning);
     try {
         HubSettings &settings = m_context.settings;
         ClubDb &d = m_context.db();

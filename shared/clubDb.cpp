@@ -56,6 +56,25 @@ QVariant boundValue(const QVariant &v)
     return v;
 }
 
+sqlite3 *sqliteHandle(const QSqlDatabase &c)
+{
+    const QVariant handle = c.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+}
+
+// SQLITE_READONLY, in its plain or extended form.
+bool sqliteReadOnly(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == SQLITE_READONLY;
+}
+
+QString cannotWriteText(const QString &file)
+{
+    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(file);
+}
+
 // The errors that mean the link itself is gone, not that a statement was refused.
 bool linkLost(Engine engine, const QSqlError &e)
 {
@@ -74,8 +93,11 @@ bool linkLost(Engine engine, const QSqlError &e)
         return code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08001"))
                || code.contains(QLatin1String("08003")) || code.contains(QLatin1String("08007"));
     case Engine::SQLite:
-        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB)
-        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26");
+        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB),
+        // or this connection may only read it (SQLITE_READONLY: a file restored with another
+        // owner or mode is opened for reading only, and stays so until it is opened anew)
+        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26")
+               || sqliteReadOnly(e);
     }
     return false;
 }
@@ -351,6 +373,8 @@ QSqlDatabase ClubDb::connection() const
 void ClubDb::raise(const QSqlError &error)
 {
     const bool lost = linkLost(engine(), error);
+    if (engine() == Engine::SQLite && sqliteReadOnly(error))
+        throw DbError(errorText(error), cannotWriteText(m_spec.file), true);
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
 }
 
@@ -636,6 +660,14 @@ void ClubDb::checkFile()
 #endif
 }
 
+bool ClubDb::readOnly() const
+{
+    if (engine() != Engine::SQLite)
+        return false;
+    sqlite3 *raw = sqliteHandle(connection());
+    return raw && sqlite3_db_readonly(raw, "main") == 1;
+}
+
 void ClubDb::reportLost(const QString &why)
 {
     if (m_lostReported)
@@ -697,8 +729,7 @@ void ClubDb::setBusyTimeout(int ms)
 {
     if (engine() != Engine::SQLite)
         return;
-    const QVariant handle = connection().driver()->handle();
-    if (auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr)
+    if (sqlite3 *raw = sqliteHandle(connection()))
         sqlite3_busy_timeout(raw, ms);
 }
 

@@ -119,6 +119,10 @@ public:
 
     // True between a lost link and its recovery.
     bool isLost() const { return m_lostReported; }
+    // True when the embedded file could be opened for reading only (its owner or mode lets this
+    // user read it, not write it). Reading works; a write fails, and counts the database as lost,
+    // to be opened anew once the file is put right.
+    bool readOnly() const;
     // True while a unit of work is open on the connection.
     bool inTransaction() const { return m_depth > 0; }
 
