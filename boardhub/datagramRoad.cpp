@@ -52,11 +52,12 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
         const bool lone = exchanges.size() == 1;
         db.runUnit([&] {
             m_hub.dropHeldLog(); // of an attempt on a connection that was lost
-            std::optional<Transaction> unit(std::in_place, db);
             QList<ExchangeJournal::Asked> asked;
             asked.reserve(exchanges.size());
             for (const Exchange &e : exchanges)
                 asked.append({e.kept, e.sender});
+            const ExchangeJournal::BoardLocks locks(db, asked);
+            std::optional<Transaction> unit(std::in_place, db);
             const QList<std::optional<QString>> earlier = m_journal.earlierReplies(db, asked);
             // what this batch answered, for a board that asks twice within it
             QHash<QPair<QString, QString>, QByteArray> answeredHere;
