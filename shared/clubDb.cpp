@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <sqlite3.h>
+#include <utility>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -73,6 +74,22 @@ bool sqliteReadOnly(const QSqlError &e)
 QString cannotWriteText(const QString &file)
 {
     return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(file);
+}
+
+// The errors with which the server ends the whole transaction, not only the statement: it was
+// chosen to break a deadlock (MariaDB's 1213; SQL Server's 1205, SQLSTATE 40001).
+bool unitRolledBack(Engine engine, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    switch (engine) {
+    case Engine::MariaDB:
+        return code == QLatin1String("1213");
+    case Engine::SqlServer:
+        return code.contains(QLatin1String("40001"));
+    case Engine::SQLite:
+        return false;
+    }
+    return false;
 }
 
 // The errors that mean the link itself is gone, not that a statement was refused.
@@ -372,14 +389,27 @@ QSqlDatabase ClubDb::connection() const
 
 void ClubDb::raise(const QSqlError &error)
 {
+    if (m_depth > 0 && unitRolledBack(engine(), error)) {
+        m_unitRolledBack = true;
+        throw DbUnitRolledBack(errorText(error));
+    }
     const bool lost = linkLost(engine(), error);
     if (engine() == Engine::SQLite && sqliteReadOnly(error))
         throw DbError(errorText(error), cannotWriteText(m_spec.file), true);
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
 }
 
+void ClubDb::checkUnitStands() const
+{
+    // the rest of a unit the server rolled back would run outside any transaction, each
+    // statement committed on its own
+    if (m_unitRolledBack)
+        throw DbUnitRolledBack(QStringLiteral("The server has rolled this unit of work back"));
+}
+
 QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 {
+    checkUnitStands();
     const bool reusable = isDailyStatement(sql);
     QSqlQuery *q = nullptr;
     bool prepared = false;
@@ -429,6 +459,7 @@ QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 
 MariaStatements::Result ClubDb::runOnLink(const QString &sql, const QVariantList &binds)
 {
+    checkUnitStands();
     QVariantList values;
     values.reserve(binds.size());
     for (const QVariant &v : binds)
@@ -618,6 +649,10 @@ void Transaction::commit()
     m_open = false;
     --m_db.m_depth;
     if (m_level == 0) {
+        if (std::exchange(m_db.m_unitRolledBack, false)) {
+            m_db.connection().rollback();
+            throw DbUnitRolledBack(QStringLiteral("The server rolled this unit of work back before its commit"));
+        }
         if (!m_db.connection().commit()) {
             const QSqlError error = m_db.connection().lastError();
             // a commit that failed leaves the transaction open on some engines: end it
@@ -636,8 +671,10 @@ void Transaction::rollback() noexcept
     m_open = false;
     --m_db.m_depth;
     try {
-        if (m_level == 0)
+        if (m_level == 0) {
+            m_db.m_unitRolledBack = false;
             m_db.connection().rollback();
+        }
         else
             m_db.ExecSql(m_db.m_dialect.rollbackToSavepoint(QStringLiteral("unit%1").arg(m_level)));
     } catch (...) {
@@ -682,6 +719,7 @@ void ClubDb::reopen()
     closeConnection();
     m_name = nextConnectionName();
     m_depth = 0;
+    m_unitRolledBack = false;
     connectNow();
 }
 
@@ -707,6 +745,9 @@ void ClubDb::runUnit(const std::function<void()> &work)
             reopen();
         }
         checkFile();
+        work();
+    } catch (const DbUnitRolledBack &) {
+        // the server broke a deadlock with another program's work by ending this unit
         work();
     } catch (const DbError &e) {
         if (!e.connectionLost() || reopened)
