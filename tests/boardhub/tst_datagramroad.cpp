@@ -268,15 +268,7 @@ void TestDatagramRoad::deadlockedBurstIsCarriedOutAgain()
                                        "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
             db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
             holding = true;
-            bool waits = false;
-            for (int i = 0; i < 400 && !waits; ++i) {
-                QThread::msleep(25);
-                waits = db->GetSqlValue(QStringLiteral("select count(*) from information_schema.innodb_trx"
-                                                       " where trx_state = 'LOCK WAIT' and trx_mysql_thread_id = ?"),
-                                        {collector})
-                        != QLatin1String("0");
-            }
-            if (!waits)
+            if (!comesTrue([&] { return waitsForLock(*db, collector); }))
                 throw ClubError(QStringLiteral("the collector never waited for room 101"));
             db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("102")});
             unit.commit();

@@ -264,15 +264,9 @@ void TestRooms::twoOpeningsNeverShareANumber()
             Transaction unit(*db);
             db->ExecSql(QStringLiteral("update zy_maxxfd set fmaxxfdid = fmaxxfdid + 1"));
             holding = true;
-            bool waited = false;
-            for (int i = 0; i < 400 && !waited; ++i) {
-                QThread::msleep(25);
-                waited = db->engine() == Engine::SQLite
-                             ? collectorWaits.load()
-                             : db->GetSqlValue(QStringLiteral("select count(*) from information_schema.innodb_trx"
-                                                              " where trx_state = 'LOCK WAIT' and trx_mysql_thread_id = ?"),
-                                               {collector}) != QLatin1String("0");
-            }
+            const bool waited = comesTrue([&] {
+                return db->engine() == Engine::SQLite ? collectorWaits.load() : waitsForLock(*db, collector);
+            });
             if (!waited)
                 otherFailed = QStringLiteral("the collector's opening never waited for the other one");
             unit.commit();
