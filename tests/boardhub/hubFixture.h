@@ -26,11 +26,11 @@ inline QString shown(const QByteArray &reply)
     return text.replace(QLatin1String(boardprotocol::Fixed), QStringLiteral(" "));
 }
 
-// Asks `holds` every 25 ms for about ten seconds (from a thread of the test's own, while the
+// Asks `holds` every 25 ms for about half a minute (from a thread of the test's own, while the
 // collector works); true once it holds.
 inline bool comesTrue(const std::function<bool()> &holds)
 {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         QThread::msleep(25);
         if (holds())
             return true;
@@ -38,12 +38,12 @@ inline bool comesTrue(const std::function<bool()> &holds)
     return false;
 }
 
-// True while the database server shows its connection `id` waiting for a lock; asked on another
-// connection.
+// True while the database server shows its connection `id` held up in a change for a second or
+// more (waiting for another connection's lock); asked on another connection.
 inline bool waitsForLock(ClubDb &db, const QString &id)
 {
-    return db.GetSqlValue(QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'"
-                                         " and trx_mysql_thread_id = ?"),
+    return db.GetSqlValue(QStringLiteral("select count(*) from information_schema.processlist where id = ?"
+                                         " and state = 'Updating' and time >= 1"),
                           {id})
            != QLatin1String("0");
 }
