@@ -87,6 +87,8 @@ bool Collector::FormCreate(const IniFile &ini)
     }
     m_context.setDb(std::move(db));
     clubschema::reportMissingIndexes(m_context.db(), [this](const QString &line) { m_context.log.append(line); });
+    if (const QString warning = clubstartup::cannotWriteWarning(m_context.db()); !warning.isEmpty())
+        m_context.log.append(warning);
     try {
         HubSettings &settings = m_context.settings;
         ClubDb &d = m_context.db();
@@ -263,9 +265,4 @@ void Collector::readDatagrams()
         for (qsizetype i = 0; i < batch.size(); ++i)
             emit datagramHandled();
     }
-}
-
-void Collector::IdUDPServer1UDPRead(const QByteArray &datagram, const QString &sender)
-{
-    m_road.take(datagram, sender);
 }

@@ -53,9 +53,6 @@ public:
     void Timer2Timer(); // 20 s: reminders, queued commands, door lamps
     void Timer3Timer(); // 10 s: shift swap
 
-    // The road of one datagram from a board.
-    void IdUDPServer1UDPRead(const QByteArray &datagram, const QString &sender);
-
     bool collecting() const;
     quint16 boundPort() const; // the collection socket's port (tests bind port 0)
     HubContext &context() { return m_context; }

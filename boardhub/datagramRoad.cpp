@@ -51,11 +51,13 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
         // transaction (its own work and a read) is rolled back and its answer journalled anew.
         const bool lone = exchanges.size() == 1;
         db.runUnit([&] {
-            std::optional<Transaction> unit(std::in_place, db);
+            m_hub.dropHeldLog(); // of an attempt on a connection that was lost
             QList<ExchangeJournal::Asked> asked;
             asked.reserve(exchanges.size());
             for (const Exchange &e : exchanges)
                 asked.append({e.kept, e.sender});
+            const ExchangeJournal::BoardLocks locks(db, asked);
+            std::optional<Transaction> unit(std::in_place, db);
             const QList<std::optional<QString>> earlier = m_journal.earlierReplies(db, asked);
             // what this batch answered, for a board that asks twice within it
             QHash<QPair<QString, QString>, QByteArray> answeredHere;
@@ -87,8 +89,10 @@ void DatagramRoad::carryOut(QList<Exchange> &exchanges)
             }
             m_journal.write(db, journal);
             unit->commit();
+            m_hub.releaseHeldLog();
         });
     } catch (const std::exception &) {
+        m_hub.dropHeldLog();
         // Nothing of these requests reached the database: each board hears that its request
         // failed, rather than nothing.
         for (Exchange &e : exchanges) {

@@ -32,7 +32,6 @@ public:
 
     // Never raises: whatever fails is answered, journalled or logged as the boards expect.
     void take(const QList<Incoming> &batch);
-    void take(const QByteArray &datagram, const QString &sender) { take({{datagram, sender}}); }
 
 private:
     enum class Outcome { Dropped, NoReply, Repeat, Answered, Failed };

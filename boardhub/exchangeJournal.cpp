@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 const QString ExchangeJournal::Sent = QStringLiteral("发送成功");
 const QString ExchangeJournal::Failed = QStringLiteral("发送失败");
@@ -85,6 +86,53 @@ QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const 
         replies.append(it == found.cend() ? std::nullopt : std::optional<QString>(*it));
     }
     return replies;
+}
+
+ExchangeJournal::BoardLocks::BoardLocks(ClubDb &db, const QList<Asked> &asked) : m_db(db)
+{
+    if (db.dialect().takeNamedLocks(1).isEmpty())
+        return;
+    // one name per board, always in the same order: two collectors never wait for each other
+    // the wrong way round
+    QStringList boards;
+    for (const Asked &a : asked)
+        boards.append(a.sender);
+    boards.sort();
+    boards.removeDuplicates();
+    try {
+        for (qsizetype from = 0; from < boards.size();) {
+            const qsizetype size = sizeHolding(boards.size() - from);
+            QVariantList names;
+            for (qsizetype i = 0; i < size; ++i)
+                names.append(boards.at(std::min(from + i, boards.size() - 1))); // taken again to fill
+            m_taken.append(names);
+            const QList<QStringList> granted = db.textRows(db.dialect().takeNamedLocks(size), names);
+            if (granted.isEmpty() || granted.first().contains(QStringLiteral("0")) || granted.first().contains(QString()))
+                throw DbError(QStringLiteral("Another collector on the club database has held the requests of a board "
+                                             "among %1 for too long")
+                                  .arg(boards.join(QLatin1Char(' '))));
+            from += size;
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+ExchangeJournal::BoardLocks::~BoardLocks()
+{
+    release();
+}
+
+void ExchangeJournal::BoardLocks::release() noexcept
+{
+    for (const QVariantList &names : std::exchange(m_taken, {})) {
+        try {
+            m_db.ExecSql(m_db.dialect().releaseNamedLocks(names.size()), names);
+        } catch (...) {
+            // a lost connection took its locks with it
+        }
+    }
 }
 
 void ExchangeJournal::write(ClubDb &db, const QList<Row> &rows)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 class ClubDb;
@@ -37,6 +38,25 @@ public:
     // minute by the server's clock (the first, when there were several); nothing when there is
     // none. A batch of requests is looked up in a few statements.
     QList<std::optional<QString>> earlierReplies(ClubDb &db, const QList<Asked> &asked);
+
+    // While it lives, no other collector on the same database carries out a request from these
+    // boards: two collectors that get the same datagram at once (a board's request that reaches
+    // two workstations) take turns, and the second finds the first one's answer in the journal.
+    // Taken before the journal is asked and released after the unit's commit or rollback, so it
+    // must outlive the unit. Raises when another collector holds a board for too long.
+    class BoardLocks
+    {
+    public:
+        BoardLocks(ClubDb &db, const QList<Asked> &asked);
+        ~BoardLocks();
+        BoardLocks(const BoardLocks &) = delete;
+        BoardLocks &operator=(const BoardLocks &) = delete;
+
+    private:
+        void release() noexcept;
+        ClubDb &m_db;
+        QList<QVariantList> m_taken; // the names of each statement that took locks
+    };
 
     struct Row
     {

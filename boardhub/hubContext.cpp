@@ -47,19 +47,41 @@ QString HubContext::nowText() const
 void HubContext::inRequestUnit(const std::function<void()> &work)
 {
     // a handler that fails leaves no row behind: rolled back before its error reply is built
-    if (std::exchange(m_lone, false)) {
-        // the road's transaction is this request's unit; units nested in it keep their own
-        try {
-            work();
-        } catch (...) {
-            m_loneFailed = true;
-            throw;
+    const qsizetype held = m_heldLog.size();
+    try {
+        if (std::exchange(m_lone, false)) {
+            // the road's transaction is this request's unit; units nested in it keep their own
+            try {
+                work();
+            } catch (...) {
+                m_loneFailed = true;
+                throw;
+            }
+            return; // the road commits, and tells what was held
         }
-        return;
+        Transaction unit(db());
+        work();
+        unit.commit();
+    } catch (...) {
+        m_heldLog.resize(held);
+        throw;
     }
-    Transaction unit(db());
-    work();
-    unit.commit();
+    if (!db().inTransaction())
+        releaseHeldLog();
+}
+
+void HubContext::logWhenCommitted(const QString &line)
+{
+    if (m_db && m_db->inTransaction())
+        m_heldLog.append(line);
+    else
+        log.append(line);
+}
+
+void HubContext::releaseHeldLog()
+{
+    for (const QString &line : std::exchange(m_heldLog, {}))
+        log.append(line);
 }
 
 bool HubContext::loneRequestFailed()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -51,6 +52,15 @@ public:
     void startLoneRequest() { m_lone = true; }
     bool loneRequestFailed();
 
+    // A log line that tells of work in the database: inside a unit of work it waits for that
+    // work to be committed (a clock-off whose tick sent a technician to a room, say, may still
+    // fail and take the assignment back with it); outside one it goes to the log at once.
+    void logWhenCommitted(const QString &line);
+    // The unit the held lines belong to has been committed: they go to the log.
+    void releaseHeldLog();
+    // The unit has been rolled back: what it would have told did not happen.
+    void dropHeldLog() { m_heldLog.clear(); }
+
     // The workstation's clock, as a date-time column value and as the log's text.
     QVariant nowValue();
     QString nowText() const;
@@ -72,4 +82,5 @@ private:
     std::unique_ptr<ClubDb> m_db;
     bool m_lone = false;
     bool m_loneFailed = false;
+    QStringList m_heldLog; // lines waiting for their work's commit
 };

@@ -50,9 +50,3 @@ QString RequestChecks::calledItem(const QString &item)
     return m_db.GetSqlValue(QStringLiteral("select fspid from zy_sp where fspid=? and ffjfw=? order by fid"),
                             {item, QStringLiteral("是")});
 }
-
-QString RequestChecks::technicianById(const QString &id)
-{
-    return m_db.GetSqlValue(QStringLiteral("select fygid from zy_yg where fygid=? and fdept=? order by fid"),
-                            {id, QStringLiteral("技师")});
-}

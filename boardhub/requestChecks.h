@@ -29,8 +29,6 @@ public:
     QString serviceItem(const QString &item);
     // The item when it is a service only called or ordered (no technician does it).
     QString calledItem(const QString &item);
-    // The technician with this id.
-    QString technicianById(const QString &id);
 
 private:
     ClubDb &m_db;

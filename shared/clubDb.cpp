@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <sqlite3.h>
+#include <utility>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -68,6 +69,41 @@ QVariant boundValue(const QVariant &v)
     return v;
 }
 
+sqlite3 *sqliteHandle(const QSqlDatabase &c)
+{
+    const QVariant handle = c.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+}
+
+// SQLITE_READONLY, in its plain or extended form.
+bool sqliteReadOnly(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == SQLITE_READONLY;
+}
+
+QString cannotWriteText(const QString &file)
+{
+    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(file);
+}
+
+// The errors with which the server ends the whole transaction, not only the statement: it was
+// chosen to break a deadlock (MariaDB's 1213; SQL Server's 1205, SQLSTATE 40001).
+bool unitRolledBack(Engine engine, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    switch (engine) {
+    case Engine::MariaDB:
+        return code == QLatin1String("1213");
+    case Engine::SqlServer:
+        return code.contains(QLatin1String("40001"));
+    case Engine::SQLite:
+        return false;
+    }
+    return false;
+}
+
 // The errors that mean the link itself is gone, not that a statement was refused.
 bool linkLost(Engine engine, const QSqlError &e)
 {
@@ -86,8 +122,11 @@ bool linkLost(Engine engine, const QSqlError &e)
         return code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08001"))
                || code.contains(QLatin1String("08003")) || code.contains(QLatin1String("08007"));
     case Engine::SQLite:
-        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB)
-        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26");
+        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB),
+        // or this connection may only read it (SQLITE_READONLY: a file restored with another
+        // owner or mode is opened for reading only, and stays so until it is opened anew)
+        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26")
+               || sqliteReadOnly(e);
     }
     return false;
 }
@@ -365,12 +404,27 @@ QSqlDatabase ClubDb::connection() const
 
 void ClubDb::raise(const QSqlError &error)
 {
+    if (m_depth > 0 && unitRolledBack(engine(), error)) {
+        m_unitRolledBack = true;
+        throw DbUnitRolledBack(errorText(error));
+    }
     const bool lost = linkLost(engine(), error);
+    if (engine() == Engine::SQLite && sqliteReadOnly(error))
+        throw DbError(errorText(error), cannotWriteText(m_spec.file), true);
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
+}
+
+void ClubDb::checkUnitStands() const
+{
+    // the rest of a unit the server rolled back would run outside any transaction, each
+    // statement committed on its own
+    if (m_unitRolledBack)
+        throw DbUnitRolledBack(QStringLiteral("The server has rolled this unit of work back"));
 }
 
 QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 {
+    checkUnitStands();
     if (m_observer)
         m_observer(sql, binds);
     const bool reusable = isDailyStatement(sql);
@@ -422,6 +476,7 @@ QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
 
 MariaStatements::Result ClubDb::runOnLink(const QString &sql, const QVariantList &binds)
 {
+    checkUnitStands();
     if (m_observer)
         m_observer(sql, binds);
     QVariantList values;
@@ -613,6 +668,10 @@ void Transaction::commit()
     m_open = false;
     --m_db.m_depth;
     if (m_level == 0) {
+        if (std::exchange(m_db.m_unitRolledBack, false)) {
+            m_db.connection().rollback();
+            throw DbUnitRolledBack(QStringLiteral("The server rolled this unit of work back before its commit"));
+        }
         if (!m_db.connection().commit()) {
             const QSqlError error = m_db.connection().lastError();
             // a commit that failed leaves the transaction open on some engines: end it
@@ -631,8 +690,10 @@ void Transaction::rollback() noexcept
     m_open = false;
     --m_db.m_depth;
     try {
-        if (m_level == 0)
+        if (m_level == 0) {
+            m_db.m_unitRolledBack = false;
             m_db.connection().rollback();
+        }
         else
             m_db.ExecSql(m_db.m_dialect.rollbackToSavepoint(QStringLiteral("unit%1").arg(m_level)));
     } catch (...) {
@@ -655,6 +716,14 @@ void ClubDb::checkFile()
 #endif
 }
 
+bool ClubDb::readOnly() const
+{
+    if (engine() != Engine::SQLite)
+        return false;
+    sqlite3 *raw = sqliteHandle(connection());
+    return raw && sqlite3_db_readonly(raw, "main") == 1;
+}
+
 void ClubDb::reportLost(const QString &why)
 {
     if (m_lostReported)
@@ -669,6 +738,7 @@ void ClubDb::reopen()
     closeConnection();
     m_name = nextConnectionName();
     m_depth = 0;
+    m_unitRolledBack = false;
     connectNow();
 }
 
@@ -694,6 +764,9 @@ void ClubDb::runUnit(const std::function<void()> &work)
             reopen();
         }
         checkFile();
+        work();
+    } catch (const DbUnitRolledBack &) {
+        // the server broke a deadlock with another program's work by ending this unit
         work();
     } catch (const DbError &e) {
         if (!e.connectionLost() || reopened)
@@ -734,8 +807,7 @@ void ClubDb::setBusyTimeout(int ms)
 {
     if (engine() != Engine::SQLite)
         return;
-    const QVariant handle = connection().driver()->handle();
-    if (auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr)
+    if (sqlite3 *raw = sqliteHandle(connection()))
         sqlite3_busy_timeout(raw, ms);
 }
 

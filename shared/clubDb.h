@@ -34,6 +34,14 @@ private:
     bool m_lost;
 };
 
+// The server ended the whole unit of work to break a deadlock with another program's work: what
+// the unit did is gone, and running it again may succeed.
+class DbUnitRolledBack : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // What a connectstring names, with the password kept out of every text shown.
 struct ConnectionSpec
 {
@@ -111,8 +119,9 @@ public:
 
     // Runs one unit of a program's work against the database. A club's database server gets
     // restarted and an embedded file can be removed under a running program: when the link
-    // turns out lost, the connection is opened anew and the unit runs once more. What the unit
-    // raises otherwise reaches the caller. The loss and the recovery are reported once each.
+    // turns out lost, the connection is opened anew and the unit runs once more. A unit the
+    // server ended to break a deadlock runs once more too. What the unit raises otherwise
+    // reaches the caller. The loss and the recovery are reported once each.
     void runUnit(const std::function<void()> &work);
     // Where the loss and the recovery are reported (the program's log).
     void setReporter(std::function<void(const QString &)> report) { m_report = std::move(report); }
@@ -124,6 +133,12 @@ public:
 
     // True between a lost link and its recovery.
     bool isLost() const { return m_lostReported; }
+    // True when the embedded file could be opened for reading only (its owner or mode lets this
+    // user read it, not write it). Reading works; a write fails, and counts the database as lost,
+    // to be opened anew once the file is put right.
+    bool readOnly() const;
+    // True while a unit of work is open on the connection.
+    bool inTransaction() const { return m_depth > 0; }
 
     // Opens the connection anew (statements prepared on the old one are dropped). Raises when
     // the database cannot be reached.
@@ -153,6 +168,7 @@ private:
     bool onLink(const QString &sql) const;
     MariaStatements::Result runOnLink(const QString &sql, const QVariantList &binds);
     [[noreturn]] void raise(const QSqlError &error);
+    void checkUnitStands() const;
     // Raises a lost link when the embedded file this connection opened is no longer the one
     // its path names.
     void checkFile();
@@ -173,6 +189,9 @@ private:
     std::function<void(const QString &)> m_report;
     StatementObserver m_observer;
     bool m_lostReported = false;
+    // The server has rolled the open unit back: every statement of it fails from here on (none
+    // may run outside it), and its commit raises.
+    bool m_unitRolledBack = false;
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
     qint64 m_nextStatisticsMs = 0;
     // the embedded file as opened: device and inode

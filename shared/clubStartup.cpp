@@ -28,6 +28,15 @@ QString reasonForOperator(const std::exception &e)
     return QStringLiteral("打开数据库时出错，详情见程序的控制台输出");
 }
 
+QString cannotWriteWarning(const ClubDb &db)
+{
+    if (!db.readOnly())
+        return {};
+    qWarning("%s: the club database %s can be read but not written", qUtf8Printable(QCoreApplication::applicationName()),
+             qUtf8Printable(db.spec().describe()));
+    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限；改好之前，所有请求都会失败）").arg(db.spec().file);
+}
+
 void showStartupFailure(Prompter &prompter, const QString &reason, const QString &detail)
 {
     qWarning("%s: start-up failed: %s", qUtf8Printable(QCoreApplication::applicationName()), qUtf8Printable(detail));

@@ -21,6 +21,11 @@ std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock,
 // the operator's text, `detail` what the console gets.
 void showStartupFailure(Prompter &prompter, const QString &reason, const QString &detail);
 
+// What the operator is told at start when the database opened but cannot be written (an
+// embedded file with the wrong owner or mode): the program runs, and every request that writes
+// fails until the file is put right. "" when it can be written. The console gets it too.
+QString cannotWriteWarning(const ClubDb &db);
+
 // The operator's text for an error raised while opening the database.
 QString reasonForOperator(const std::exception &e);
 

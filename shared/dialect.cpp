@@ -2,6 +2,8 @@
 
 #include "timeText.h"
 
+#include <QStringList>
+
 QString engineName(Engine engine)
 {
     switch (engine) {
@@ -134,6 +136,45 @@ QString Dialect::minuteStartBefore(int minutes) const
         return QStringLiteral("(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval %1 minute)").arg(minutes);
     case Engine::SqlServer:
         return QStringLiteral("dateadd(mi, datediff(mi, 0, getdate()) - %1, 0)").arg(minutes);
+    }
+    return {};
+}
+
+QString Dialect::takeNamedLocks(qsizetype count) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        return {};
+    case Engine::MariaDB:
+        // lock names are the server's, not the database's: the database's name keeps two clubs
+        // on one server apart (a name has at most 64 characters)
+        return QStringLiteral("select ")
+               + QStringList(count, QStringLiteral("get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15)"))
+                     .join(QStringLiteral(", "));
+    case Engine::SqlServer:
+        // sp_getapplock answers with its return value, below 0 when the lock was not granted
+        return QStringLiteral("declare @granted int = 1, @r int; ")
+               + QStringList(count, QStringLiteral("exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+                                                   "@LockOwner = 'Session', @LockTimeout = 15000; "
+                                                   "if @r < 0 set @granted = 0; "))
+                     .join(QString())
+               + QStringLiteral("select @granted");
+    }
+    return {};
+}
+
+QString Dialect::releaseNamedLocks(qsizetype count) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        return {};
+    case Engine::MariaDB:
+        return QStringLiteral("select ")
+               + QStringList(count, QStringLiteral("release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?))"))
+                     .join(QStringLiteral(", "));
+    case Engine::SqlServer:
+        return QStringList(count, QStringLiteral("exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"))
+            .join(QStringLiteral("; "));
     }
     return {};
 }

@@ -51,6 +51,15 @@ public:
     // the time column serves the condition.
     QString minuteStartBefore(int minutes) const;
 
+    // Locks by name that make a unit of work wait while another program's unit holds one of the
+    // same names (two collectors on one server answering the same board), for at most 15
+    // seconds. `count` names, each bound; the statement's one row holds 1 for each lock taken
+    // (one value in all on SQL Server). Empty on SQLite, where a unit holds the whole file from
+    // its start. The locks outlive the transaction: release them after its commit or rollback
+    // with releaseNamedLocks and the same names.
+    QString takeNamedLocks(qsizetype count) const;
+    QString releaseNamedLocks(qsizetype count) const;
+
     // A text column compared exactly: letter case counts (card passwords).
     QString exactText(const QString &expr) const;
 

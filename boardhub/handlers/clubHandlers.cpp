@@ -18,11 +18,6 @@ QVariant ClubHandlers::nowValue()
 
 namespace clubhandlers {
 
-void notOpenYet(const char *handler)
-{
-    throw ClubError(QStringLiteral("%1 is not available in this collector yet").arg(QLatin1String(handler)));
-}
-
 QString reply(const char *code, const QString &text)
 {
     QString body;

@@ -50,9 +50,6 @@ private:
 };
 
 namespace clubhandlers {
-// A request this collector does not carry out yet fails, and the board shows the code's error
-// reply, as for any failed request.
-[[noreturn]] void notOpenYet(const char *handler);
 // A reply body of the codes that carry only a text ("f0", "f1", "f2", "q0", "q1").
 QString reply(const char *code, const QString &text);
 } // namespace clubhandlers

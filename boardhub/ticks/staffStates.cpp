@@ -145,7 +145,7 @@ void StaffStates::assignWaitingLines()
         const rotation::Technician &tech = picked.first();
         const QString text = tech.fygid + QStringLiteral("号,") + line.itemName + QStringLiteral(",系统轮钟,") + line.room + QStringLiteral("房");
         if (assign(line, tech.fygid, tech.fygname, text))
-            m_hub.log.append(text);
+            m_hub.logWhenCommitted(text);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
+#include <functional>
 
 // What the board shows: the reply code and the text without its padding ("(none)": no reply).
 inline QString shown(const QByteArray &reply)
@@ -22,6 +24,28 @@ inline QString shown(const QByteArray &reply)
     while (text.endsWith(QChar(0x3000)))
         text.chop(1);
     return text.replace(QLatin1String(boardprotocol::Fixed), QStringLiteral(" "));
+}
+
+// Asks `holds` every 25 ms for about half a minute (from a thread of the test's own, while the
+// collector works); true once it holds.
+inline bool comesTrue(const std::function<bool()> &holds)
+{
+    for (int i = 0; i < 1200; ++i) {
+        QThread::msleep(25);
+        if (holds())
+            return true;
+    }
+    return false;
+}
+
+// True while the database server shows its connection `id` held up in a change for a second or
+// more (waiting for another connection's lock); asked on another connection.
+inline bool waitsForLock(ClubDb &db, const QString &id)
+{
+    return db.GetSqlValue(QStringLiteral("select count(*) from information_schema.processlist where id = ?"
+                                         " and state = 'Updating' and time >= 1"),
+                          {id})
+           != QLatin1String("0");
 }
 
 // A collector on a fresh club database, listening on a free loopback port and answering to a

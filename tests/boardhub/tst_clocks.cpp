@@ -352,6 +352,11 @@ void TestClocks::endClockSendsOnOrFrees()
     QCOMPARE(f.value("select fstate from zy_yg where fygid = '11'"), stateAfter);
     QCOMPARE(f.rows("select froomname, fddtime from zy_xfclient where fygid = '11' and fsdstate = '等待上点' order by fid"), awaited);
     QCOMPARE(f.rows("select froomname, ftext from zy_jsyy"), calls);
+    QStringList told;
+    for (const QString &l : std::as_const(f.log.lines))
+        if (l.contains(QStringLiteral("系统轮钟")))
+            told.append(l);
+    QCOMPARE(told.size(), calls.size());
 }
 
 // Technician 11 serves 足疗 in 101 from 13:00 to 14:00 and is free at the board (an added
@@ -550,13 +555,20 @@ void TestClocks::failingStatementLeavesNothing_data()
 
     QTest::newRow("start: the calls answered") << QStringList{line("1001", "101", "11", "001", Waiting)} << QByteArray("before update")
                                                << QByteArray("zy_jsyy") << QByteArray("601#3#00#0#1000000011#") << QStringLiteral("f0# ００号错误");
+    // he serves in 101 and a room waits for a woman while 12, the other, is busy
+    const QStringList roomWaits{line("1001", "101", "11", "001", Serving, "13:00:00", "14:00:00"), techState("11", QStringLiteral("占用")),
+                                techState("12", QStringLiteral("占用")),
+                                "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fld, fsdstate, fsex, fddtime)"
+                                " values ('1002', '102', '', '', '001', '足疗', 98, '轮单', '等待上点', '女', '2026-12-12 13:00:00')"};
     // the room waiting for a woman cannot be told: the clock stays on and he stays busy
     QTest::newRow("end: the assignment at once")
-        << QStringList{line("1001", "101", "11", "001", Serving, "13:00:00", "14:00:00"), techState("11", QStringLiteral("占用")),
-                       techState("12", QStringLiteral("占用")),
-                       "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fld, fsdstate, fsex, fddtime)"
-                       " values ('1002', '102', '', '', '001', '足疗', 98, '轮单', '等待上点', '女', '2026-12-12 13:00:00')"}
+        << roomWaits
         << QByteArray("before insert") << QByteArray("zy_jsyy") << QByteArray("601#3#01#0#1000000011#") << QStringLiteral("f0# ０１号错误");
+    // the room was given the technician, then the exchange could not be journalled: the
+    // assignment goes with the rest, and the log does not tell of it
+    QTest::newRow("end: the journal after the assignment")
+        << roomWaits
+        << QByteArray("before insert") << QByteArray("zy_cmdata") << QByteArray("601#3#01#0#1000000011#") << QStringLiteral("f0# ０１号错误");
     QTest::newRow("add: the announcement") << QStringList{line("1001", "101", "11", "001", Serving, "13:00:00", "14:00:00")}
                                            << QByteArray("before insert") << QByteArray("zy_lzqqyy") << QByteArray("601#3#11#0#1000000011#1##")
                                            << QStringLiteral("f0# １１号错误");
@@ -581,6 +593,8 @@ void TestClocks::failingStatementLeavesNothing()
     const auto before = f.everything();
     QCOMPARE(f.ask(datagram), answer);
     QCOMPARE(f.everything(), before);
+    for (const QString &l : std::as_const(f.log.lines))
+        QVERIFY2(!l.contains(QStringLiteral("系统轮钟")), qPrintable(l));
 }
 
 QTEST_GUILESS_MAIN(TestClocks)

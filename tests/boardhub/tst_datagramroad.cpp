@@ -3,6 +3,10 @@
 #include "hubFixture.h"
 #include "timeText.h"
 
+#include <QThread>
+#include <atomic>
+#include <thread>
+
 // The road of a board's datagram through a running collector, over real UDP on loopback.
 class TestDatagramRoad : public QObject
 {
@@ -20,6 +24,7 @@ private slots:
     void failingHandlerAnswersItsErrorAndLeavesNoRow();
     void burstRequestThatFailsGoesAlone();
     void burstRepeatsAreCarriedOutOnce();
+    void deadlockedBurstIsCarriedOutAgain();
     void logLimit_data();
     void logLimit();
     void refusedJournalFailsTheRequest();
@@ -207,7 +212,7 @@ void TestDatagramRoad::burstRequestThatFailsGoesAlone()
         replies.insert(reply.left(3), reply);
     }
     QCOMPARE(replies.value("602"), boardprotocol::replyFrame("602#3#20#0#", failed));
-    for (const QByteArray room : {QByteArray("601"), QByteArray("603")})
+    for (const QByteArray &room : {QByteArray("601"), QByteArray("603")})
         QVERIFY2(gbk::decode(replies.value(room)).contains(QStringLiteral("呼叫服务成功")), replies.value(room).constData());
     QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
              (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("103")}}));
@@ -240,6 +245,59 @@ void TestDatagramRoad::burstRepeatsAreCarriedOutOnce()
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient")), 1);
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 1);
     QCOMPARE(f.journalRows(), 2);
+}
+
+// Another program on the server locks room 101 while the collector's burst has room 102 and
+// waits for 101; the other then asks for 102. The server ends the collector's unit, the lighter
+// one, to break the deadlock: the burst is carried out again, and every board told "done"
+// finds its rows.
+void TestDatagramRoad::deadlockedBurstIsCarriedOutAgain()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server breaks a deadlock by ending one side");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
+    std::atomic<bool> holding = false;
+    QString otherFailed;
+    std::thread other([&] {
+        try {
+            auto db = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+            Transaction unit(*db);
+            db->ExecSql(QStringLiteral("insert into zy_lzqqyy (ftext, fpfstate) with recursive n (i) as (select 1 union all "
+                                       "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
+            db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
+            holding = true;
+            if (!comesTrue([&] { return waitsForLock(*db, collector); }))
+                throw ClubError(QStringLiteral("the collector never waited for room 101"));
+            db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("102")});
+            unit.commit();
+        } catch (const std::exception &e) {
+            otherFailed = QString::fromUtf8(e.what());
+            holding = true;
+        }
+    });
+    while (!holding)
+        QThread::msleep(10);
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket sender;
+    sender.bind(QHostAddress::LocalHost, 0);
+    for (const char *room : {"602", "601"})
+        sender.writeDatagram(QByteArray(room) + "#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 30000);
+    other.join();
+    QCOMPARE(otherFailed, QString());
+    QStringList told;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray reply = f.takeReply();
+        if (gbk::decode(reply).contains(QStringLiteral("呼叫服务成功")))
+            told.append(QString::fromLatin1(reply.left(3)));
+    }
+    told.sort();
+    QCOMPARE(told, (QStringList{QStringLiteral("601"), QStringLiteral("602")}));
+    QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
+             (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("102")}}));
+    QCOMPARE(f.journalRows(ExchangeJournal::Sent), 2);
 }
 
 void TestDatagramRoad::logLimit_data()

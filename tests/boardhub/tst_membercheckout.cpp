@@ -31,6 +31,8 @@ private slots:
     void passwordKeptFromLogAndJournal();
     void failingCodeRequestLeavesNoRow();
     void passwordGuessingIsStopped();
+    void wrongPasswordsCountWithinTenMinutes_data();
+    void wrongPasswordsCountWithinTenMinutes();
     void passwordCaseCounts();
     void codesAreRationed();
 };
@@ -431,6 +433,32 @@ void TestMemberCheckout::passwordGuessingIsStopped()
     f.setTime(Ten.addSecs(4 * 60 + 10 * 60 + 1));
     QCOMPARE(shown(f.request(passwordEntry("9000000001", "111111"))), QStringLiteral("f1# 结账请求已发送"));
     QCOMPARE(count(f.t, "zy_zzjz"), 2);
+}
+
+void TestMemberCheckout::wrongPasswordsCountWithinTenMinutes_data()
+{
+    QTest::addColumn<int>("secondsApart");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("five in eight minutes") << 2 * 60 << true;
+    QTest::newRow("five in exactly ten minutes") << 150 << false;
+    QTest::newRow("five in twelve minutes") << 3 * 60 << false;
+}
+
+void TestMemberCheckout::wrongPasswordsCountWithinTenMinutes()
+{
+    QFETCH(int, secondsApart);
+    QFETCH(bool, locked);
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    const QString wrong = QStringLiteral("f2# 会员卡密码不正确，操作失败");
+    for (int i = 0; i < 5; ++i) {
+        f.setTime(Ten.addSecs(i * secondsApart));
+        QCOMPARE(shown(f.request(passwordEntry("9000000001", QStringLiteral("00000%1").arg(i)))), wrong);
+    }
+    f.setTime(Ten.addSecs(4 * secondsApart + 60));
+    QCOMPARE(shown(f.request(passwordEntry("9000000001", "111111"))), locked ? wrong : QStringLiteral("f1# 结账请求已发送"));
+    QCOMPARE(count(f.t, "zy_zzjz"), locked ? 0 : 1);
 }
 
 void TestMemberCheckout::passwordCaseCounts()

@@ -38,8 +38,6 @@ void TestRequestChecks::checks_data()
     QTest::newRow("called item is not a technician's") << "item" << "005" << "";
     QTest::newRow("called item") << "called" << "005" << "005";
     QTest::newRow("goods are no item") << "item" << "101" << "";
-    QTest::newRow("technician by id") << "techId" << "12" << "12";
-    QTest::newRow("a waiter by id is not") << "techId" << "801" << "";
     QTest::newRow("room without a bill") << "bill" << "101" << "";
 }
 
@@ -58,7 +56,6 @@ void TestRequestChecks::checks()
     else if (check == QLatin1String("room")) value = c.room(input);
     else if (check == QLatin1String("item")) value = c.serviceItem(input);
     else if (check == QLatin1String("called")) value = c.calledItem(input);
-    else if (check == QLatin1String("techId")) value = c.technicianById(input);
     else if (check == QLatin1String("bill")) value = c.openBill(input);
     QCOMPARE(value, kept);
 }

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The board road under the faults a club meets: another program writing the embedded file, the
 // file removed under the collector, a database server restarted.
 class TestRoadFaults : public QObject
@@ -13,6 +17,7 @@ class TestRoadFaults : public QObject
 private slots:
     void seatCallsWhileAnotherProgramWrites();
     void removedFileIsNoticed();
+    void readOnlyFileIsOpenedAgainOnceWritable();
     void serverRestartIsSurvived();
 };
 
@@ -30,6 +35,83 @@ bool hasLine(const QStringList &lines, const QString &part)
             return true;
     return false;
 }
+
+// A collector of the test's own on a club database, collecting on a free loopback port and
+// answering to a board socket of its own.
+struct OwnCollector
+{
+    OwnCollector(const Clock &clock, const QString &dir, const QString &connectString)
+        : ini(QDir(dir).filePath(QStringLiteral("connect.ini")))
+    {
+        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+        ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
+        board.bind(QHostAddress::LocalHost, 0);
+        CollectorPorts ports;
+        ports.listenAddress = QHostAddress::LocalHost;
+        ports.listenPort = 0;
+        ports.boardPort = board.localPort();
+        hub = std::make_unique<Collector>(clock, prompter, log, ports);
+        started = hub->FormCreate(ini);
+        hub->Timer1.stop(); // the staff tick is not what these tests look at
+    }
+
+    // Sends a datagram from a loopback port and gives back what the board shows.
+    QString ask(const QByteArray &datagram)
+    {
+        QUdpSocket sender;
+        sender.bind(QHostAddress::LocalHost, 0);
+        QSignalSpy handled(hub.get(), &Collector::datagramHandled);
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, hub->boundPort());
+        if (!handled.wait(30000))
+            return QStringLiteral("(not handled)");
+        if (!board.hasPendingDatagrams())
+            board.waitForReadyRead(500);
+        QByteArray data(static_cast<int>(board.pendingDatagramSize()), '\0');
+        board.readDatagram(data.data(), data.size());
+        return seatCallText(data);
+    }
+
+    IniFile ini;
+    QUdpSocket board;
+    MemoryLog log;
+    ScriptedPrompter prompter;
+    std::unique_ptr<Collector> hub;
+    bool started = false;
+};
+
+// The superuser writes to any file whatever its mode says: while this lives, the test process
+// works as the unprivileged user "nobody", who owns the club's folder and files (for a test run
+// by a plain user nothing changes).
+class AsPlainUser
+{
+public:
+    explicit AsPlainUser(const QString &dir)
+    {
+        if (::geteuid() != 0)
+            return;
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            return;
+        for (const QString &entry : QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotDot | QDir::Hidden))
+            if (::chown(QFile::encodeName(QDir(dir).filePath(entry)).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                return;
+        if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0)
+            return;
+        m_switched = true;
+    }
+    ~AsPlainUser()
+    {
+        if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot become the superuser again");
+    }
+    AsPlainUser(const AsPlainUser &) = delete;
+    AsPlainUser &operator=(const AsPlainUser &) = delete;
+    // False when the file modes would not hold for this process.
+    bool holds() const { return m_switched || ::geteuid() != 0; }
+
+private:
+    bool m_switched = false;
+};
 
 } // namespace
 
@@ -83,6 +165,34 @@ void TestRoadFaults::removedFileIsNoticed()
     QCOMPARE(reopened->GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
 }
 
+void TestRoadFaults::readOnlyFileIsOpenedAgainOnceWritable()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    TestDb t;
+    const QString file = t.db().spec().file;
+    {
+        const AsPlainUser plain(t.dir());
+        if (!plain.holds())
+            QSKIP("no unprivileged user to run as");
+        // restored with a mode that lets the collector read the file, not write it
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        OwnCollector c(t.clock(), t.dir(), t.connectString());
+        QVERIFY(c.started); // the program starts, and says what is wrong
+        QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库文件不可写")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
+
+        QCOMPARE(c.ask("601#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+        QCOMPARE(c.ask("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+
+        // the file is put right under the running collector
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QTest::qWait(3100); // a lost database is tried again every few seconds
+        QCOMPARE(c.ask("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+        QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库连接已恢复")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 1);
+}
+
 void TestRoadFaults::serverRestartIsSurvived()
 {
     if (TestDb::engineName() != QLatin1String("mariadb"))
@@ -94,32 +204,10 @@ void TestRoadFaults::serverRestartIsSurvived()
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     server.createClub(QStringLiteral("club"), true, clock);
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
-    ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), server.connectString(QStringLiteral("club")));
-    ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
-    QUdpSocket board;
-    QVERIFY(board.bind(QHostAddress::LocalHost, 0));
-    CollectorPorts ports;
-    ports.listenAddress = QHostAddress::LocalHost;
-    ports.listenPort = 0;
-    ports.boardPort = board.localPort();
-    MemoryLog log;
-    ScriptedPrompter prompter;
-    Collector hub(clock, prompter, log, ports);
-    QVERIFY(hub.FormCreate(ini));
-    auto request = [&](const QByteArray &datagram) {
-        QUdpSocket sender;
-        sender.bind(QHostAddress::LocalHost, 0);
-        QSignalSpy handled(&hub, &Collector::datagramHandled);
-        sender.writeDatagram(datagram, QHostAddress::LocalHost, hub.boundPort());
-        if (!handled.wait(30000))
-            return QStringLiteral("(not handled)");
-        if (!board.hasPendingDatagrams())
-            board.waitForReadyRead(500);
-        QByteArray data(static_cast<int>(board.pendingDatagramSize()), '\0');
-        board.readDatagram(data.data(), data.size());
-        return seatCallText(data);
-    };
+    OwnCollector c(clock, dir.path(), server.connectString(QStringLiteral("club")));
+    QVERIFY(c.started);
+    auto request = [&](const QByteArray &datagram) { return c.ask(datagram); };
+    MemoryLog &log = c.log;
 
     QCOMPARE(request("601#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
     server.stop();

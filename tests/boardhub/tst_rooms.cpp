@@ -4,8 +4,10 @@
 #include "roomChanges.h"
 #include "timeText.h"
 
+#include <QSqlDriver>
 #include <QThread>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 
 // Opening rooms (02), cleaning them (08), and moving a party to another room or changing its
@@ -238,6 +240,21 @@ void TestRooms::failingOpeningLeavesNothing()
 void TestRooms::twoOpeningsNeverShareANumber()
 {
     HubFixture f;
+    // The other workstation holds its transaction until the collector's opening waits for it:
+    // the server shows the collector's connection waiting for a lock; on the embedded file the
+    // collector's connection waits in its busy handler, which tells.
+    std::atomic<bool> collectorWaits = false;
+    QString collector;
+    if (f.t.engine() == Engine::SQLite) {
+        const QVariant handle = f.hub->db().connection().driver()->handle();
+        sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.data()), [](void *waits, int tries) {
+            static_cast<std::atomic<bool> *>(waits)->store(true);
+            sqlite3_sleep(10);
+            return tries < 1500 ? 1 : 0;
+        }, &collectorWaits);
+    } else {
+        collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
+    }
     // Another workstation's opening has counted the bill number up and not yet committed.
     std::atomic<bool> holding = false;
     QString otherFailed;
@@ -247,15 +264,11 @@ void TestRooms::twoOpeningsNeverShareANumber()
             Transaction unit(*db);
             db->ExecSql(QStringLiteral("update zy_maxxfd set fmaxxfdid = fmaxxfdid + 1"));
             holding = true;
-            // Commit once the collector waits for the number (the server shows the wait; the
-            // embedded file lets one writer in at a time, so there the collector waits anyway).
-            for (int i = 0; i < 200; ++i) {
-                QThread::msleep(50);
-                if (db->engine() != Engine::MariaDB)
-                    break;
-                if (db->GetSqlValue(QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'")) != QLatin1String("0"))
-                    break;
-            }
+            const bool waited = comesTrue([&] {
+                return db->engine() == Engine::SQLite ? collectorWaits.load() : waitsForLock(*db, collector);
+            });
+            if (!waited)
+                otherFailed = QStringLiteral("the collector's opening never waited for the other one");
             unit.commit();
         } catch (const std::exception &e) {
             otherFailed = QString::fromUtf8(e.what());

@@ -55,6 +55,18 @@ void TestDialect::forms_data()
         {S, "exact", "fpwd collate rtrim"},
         {M, "exact", "fpwd collate utf8mb4_bin"},
         {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
+        {S, "locks", "|"},
+        {M, "locks", "select get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15), "
+                     "get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15)"
+                     "|select release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?)), "
+                     "release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?))"},
+        {Q, "locks", "declare @granted int = 1, @r int; "
+                     "exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 15000; "
+                     "if @r < 0 set @granted = 0; "
+                     "exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 15000; "
+                     "if @r < 0 set @granted = 0; select @granted"
+                     "|exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'; "
+                     "exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -89,6 +101,8 @@ void TestDialect::forms()
         sql = d.minuteStartBefore(1);
     else if (construct == QLatin1String("exact"))
         sql = d.exactText(QStringLiteral("fpwd"));
+    else if (construct == QLatin1String("locks"))
+        sql = d.takeNamedLocks(2) + QLatin1Char('|') + d.releaseNamedLocks(2);
     QCOMPARE(sql, expected);
 }
 
