@@ -169,7 +169,9 @@ void ClubHandlers::StartClock(const QString &techCard, const QString &boardCode,
                                 " where fxfdid=? and froomname=? and fygid=? and fsdstate=?"),
                  {Serving, d.dateTimeValue(start), d.dateTimeValue(plannedEnd), bill, room, tech, Waiting});
     // he has come: the voice caller stops calling him to this room
-    db().ExecSql(QStringLiteral("update zy_jsyy set fstate=? where froomname=? and fygid=?"), {queuestate::Confirmed, room, tech});
+    // only the calls still standing: those of his earlier visits to the room were confirmed then
+    db().ExecSql(QStringLiteral("update zy_jsyy set fstate=? where froomname=? and fygid=? and (fstate<>? or fstate is null)"),
+                 {queuestate::Confirmed, room, tech, queuestate::Confirmed});
     body = techReply("f3", tech, item.first().at(1) + QStringLiteral("起钟成功"));
 }
 
