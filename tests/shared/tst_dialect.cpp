@@ -55,6 +55,9 @@ void TestDialect::forms_data()
         {S, "exact", "fpwd collate rtrim"},
         {M, "exact", "fpwd collate utf8mb4_bin"},
         {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
+        {S, "differs", "froomname<>?"},
+        {M, "differs", "(froomname<>?) is true"},
+        {Q, "differs", "froomname<>?"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -89,6 +92,8 @@ void TestDialect::forms()
         sql = d.minuteStartBefore(1);
     else if (construct == QLatin1String("exact"))
         sql = d.exactText(QStringLiteral("fpwd"));
+    else if (construct == QLatin1String("differs"))
+        sql = d.differs(QStringLiteral("froomname"));
     QCOMPARE(sql, expected);
 }
 
