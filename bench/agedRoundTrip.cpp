@@ -5,7 +5,7 @@
 // and the idle round trip of code 12 while the ticks run. Medians and p90, fresh | aged | ratio.
 // Measured, never asserted.
 //
-//   bench_agedclub [--bills N] [--repeats N] [--rotation N] [--ticks N] [--idle S] [--engine sqlite|mariadb|both]
+//   bench_agedclub [--bills N] [--repeats N] [--rotation N] [--ticks N] [--idle S] [--keep 1] [--engine sqlite|mariadb|both]
 #include "agedClub.h"
 #include "benchOptions.h"
 #include "boardClient.h"
@@ -485,7 +485,8 @@ int main(int argc, char *argv[])
          {QStringLiteral("repeats"), QStringLiteral("Guests' visits per club: samples of each board code"), 7, 3},
          {QStringLiteral("rotation"), QStringLiteral("Rotation orders per club under 定位牌 (04 and 07/4)"), 3, 1},
          {QStringLiteral("ticks"), QStringLiteral("Runs of each tick and of each smsgate view per club"), 3, 1},
-         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run at their own times (0: none)"), 12, 0}},
+         {QStringLiteral("idle"), QStringLiteral("Seconds of code 12 now and then while the ticks run at their own times (0: none)"), 12, 0},
+         {QStringLiteral("keep"), QStringLiteral("1: leave the MariaDB clubs in place and print their names, to look at their plans"), 0, 0}},
         exitCode);
     if (exitCode >= 0)
         return exitCode;
@@ -495,6 +496,7 @@ int main(int argc, char *argv[])
     const int rotationRepeats = options.number(QStringLiteral("rotation"));
     const int tickRepeats = options.number(QStringLiteral("ticks"));
     const int idleSeconds = options.number(QStringLiteral("idle"));
+    const bool keep = options.number(QStringLiteral("keep")) != 0;
     if (g_offset)
         printf("the shift swap rests at this hour: the bench's clock runs at UTC%+d\n", *g_offset);
 
@@ -539,6 +541,10 @@ int main(int argc, char *argv[])
         printTable(engine, fresh, aged);
         fflush(stdout);
         for (const QString &database : databases) {
+            if (keep) {
+                printf("  kept: %s\n", qPrintable(database));
+                continue;
+            }
             auto admin = openClub(options.server, dir.path(), clock);
             admin->ExecSql(QStringLiteral("drop database `%1`").arg(database));
         }

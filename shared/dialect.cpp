@@ -179,6 +179,16 @@ QString Dialect::releaseNamedLocks(qsizetype count) const
     return {};
 }
 
+QString Dialect::differs(const QString &expr) const
+{
+    // MariaDB would plan a plain <> on an index led by the column as the two ranges either side
+    // of the value, nearly the whole history, and read their index pages on every request just
+    // to weigh them; "is true" leaves that index out of the plan and keeps the rows
+    if (m_engine == Engine::MariaDB)
+        return QStringLiteral("(%1<>?) is true").arg(expr);
+    return expr + QStringLiteral("<>?");
+}
+
 QString Dialect::exactText(const QString &expr) const
 {
     switch (m_engine) {

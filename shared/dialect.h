@@ -63,6 +63,10 @@ public:
     // A text column compared exactly: letter case counts (card passwords).
     QString exactText(const QString &expr) const;
 
+    // "expr differs from the bound value", as a filter beside the index a statement goes by: the
+    // same rows on every engine (a NULL never differs).
+    QString differs(const QString &expr) const;
+
     // Savepoints for nested transaction scopes.
     QString savepoint(const QString &name) const;
     QString releaseSavepoint(const QString &name) const; // empty where none is needed

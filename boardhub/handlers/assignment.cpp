@@ -171,7 +171,8 @@ void ChangeItem(HubContext &hub, const QString &techCard, const QString &newItem
                                        {itemId})
                                .first();
     const auto lines = db.textRows(QStringLiteral("select fid, fld, fjg, fcount, fdatetime from zy_xfclient"
-                                                  " where fxfdid=? and froomname=? and fygid=? and fsdstate<>? order by fid"),
+                                                  " where fxfdid=? and froomname=? and fygid=? and %1 order by fid")
+                                       .arg(db.dialect().differs(QStringLiteral("fsdstate"))),
                                    {bill, room, techId, Ended});
     if (lines.isEmpty()) {
         body = reply("f2", QStringLiteral("项目已下点，不能换项目"));
@@ -351,7 +352,8 @@ void ClubHandlers::ChangeRequest(const QString &field1, const QString &flag, con
 
     // the rotation line he has not finished in the room: the one line the change replaces
     const auto lines = db.textRows(QStringLiteral("select fid, fspid from zy_xfclient where fygid=? and fxfdid=? and froomname=? and fld=?"
-                                                  " and fsdstate<>? order by fid"),
+                                                  " and %1 order by fid")
+                                       .arg(db.dialect().differs(QStringLiteral("fsdstate"))),
                                    {oldId, bill, room, RotationOrder, Ended});
     if (lines.isEmpty()) {
         body = reply("f2", QStringLiteral("没有未下钟的轮钟，换技师失败"));
@@ -406,7 +408,8 @@ void ClubHandlers::ChangeRequest(const QString &field1, const QString &flag, con
     // his place in the rotation back: the time he had before the rotation took him
     db.ExecSql(QStringLiteral("update zy_yg set fsdtime=flztime where fygid=?"), {oldId});
     const auto awaited = db.textRows(db.dialect().selectTop(
-        1, QStringLiteral("froomname from zy_xfclient where fygid=? and fsdstate=? and froomname<>? order by fddtime desc, fid desc"),
+        1, QStringLiteral("froomname from zy_xfclient where fygid=? and fsdstate=? and %1 order by fddtime desc, fid desc")
+               .arg(db.dialect().differs(QStringLiteral("froomname"))),
         {oldId, Waiting, room}));
     if (!awaited.isEmpty()) {
         body = reply("f1", QStringLiteral("换技师成功，") + ToFullWidth(awaited.first().at(0)) + QStringLiteral("房有等待上钟"));

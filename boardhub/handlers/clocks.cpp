@@ -49,11 +49,9 @@ enum class Which { Oldest, Newest };
 
 std::optional<Awaited> awaitedElsewhere(ClubDb &db, const QString &tech, const QString &room, Which which)
 {
-    const QString body = which == Which::Oldest
-                             ? QStringLiteral("froomname, fspname, fld from zy_xfclient"
-                                              " where fygid=? and fsdstate=? and froomname<>? order by fddtime, fid")
-                             : QStringLiteral("froomname, fspname, fld from zy_xfclient"
-                                              " where fygid=? and fsdstate=? and froomname<>? order by fddtime desc, fid desc");
+    const QString body = QStringLiteral("froomname, fspname, fld from zy_xfclient where fygid=? and fsdstate=? and %1 order by %2")
+                             .arg(db.dialect().differs(QStringLiteral("froomname")),
+                                  which == Which::Oldest ? QStringLiteral("fddtime, fid") : QStringLiteral("fddtime desc, fid desc"));
     const auto rows = db.textRows(db.dialect().selectTop(1, body, {tech, Waiting, room}));
     if (rows.isEmpty())
         return std::nullopt;
@@ -130,7 +128,8 @@ void ClubHandlers::StartClock(const QString &techCard, const QString &boardCode,
     }
     // one room at a time: the service running elsewhere must be ended first
     const QString servingIn = db().GetSqlValue(
-        QStringLiteral("select froomname from zy_xfclient where froomname<>? and fygid=? and fsdstate=? order by fid"),
+        QStringLiteral("select froomname from zy_xfclient where %1 and fygid=? and fsdstate=? order by fid")
+            .arg(db().dialect().differs(QStringLiteral("froomname"))),
         {room, tech, Serving});
     if (!servingIn.isEmpty()) {
         body = techReply("f4", tech, ToFullWidth(servingIn) + QStringLiteral("房未下钟不能起钟"));
@@ -169,7 +168,9 @@ void ClubHandlers::StartClock(const QString &techCard, const QString &boardCode,
                                 " where fxfdid=? and froomname=? and fygid=? and fsdstate=?"),
                  {Serving, d.dateTimeValue(start), d.dateTimeValue(plannedEnd), bill, room, tech, Waiting});
     // he has come: the voice caller stops calling him to this room
-    db().ExecSql(QStringLiteral("update zy_jsyy set fstate=? where froomname=? and fygid=?"), {queuestate::Confirmed, room, tech});
+    // only the calls still standing: those of his earlier visits to the room were confirmed then
+    db().ExecSql(QStringLiteral("update zy_jsyy set fstate=? where froomname=? and fygid=? and (fstate<>? or fstate is null)"),
+                 {queuestate::Confirmed, room, tech, queuestate::Confirmed});
     body = techReply("f3", tech, item.first().at(1) + QStringLiteral("起钟成功"));
 }
 

@@ -75,7 +75,8 @@ void ClubHandlers::OpenRoom(const QString &staffCard, const QString &roomCard, c
         body = reply("f2", QStringLiteral("该房间有未结账账单，不能开房"));
         return;
     }
-    if (db().RecordExists(QStringLiteral("select fid from zy_xfmain where ffkh=? and fstate=? and froomname<>?"),
+    if (db().RecordExists(QStringLiteral("select fid from zy_xfmain where ffkh=? and fstate=? and %1")
+                              .arg(db().dialect().differs(QStringLiteral("froomname"))),
                           {roomCard, Unpaid, room})) {
         body = reply("f2", QStringLiteral("房卡已被使用，开房失败"));
         return;

@@ -264,7 +264,9 @@ create table zy_jsyy (
   fpfstate  VARCHAR(50) DEFAULT '未播放'
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 GO
-create index ix_zy_jsyy_froomname_fygid on zy_jsyy (froomname, fygid);
+-- a technician's calls to a room, those not yet confirmed apart: his coming confirms them
+-- without walking the calls of the years
+create index ix_zy_jsyy_froomname_fygid_fstate on zy_jsyy (froomname, fygid, fstate);
 GO
 
 -- Login cards of the staff: fgkh the card number, fuser the holder (= zy_yg.fygid). An empty
@@ -592,16 +594,30 @@ where y.fdept = '技师';
 GO
 
 -- jslzcount: see the description at the top. The business day starts at 06:00 of
--- date(now() - 6 hours).
+-- date(now() - 6 hours). One technician at a time: with his fygid a value of the statement the
+-- server finds his rotation lines of the day by technician, 轮单 and order time; counted for all
+-- at once, each count would walk every rotation line he ever had.
 create procedure jslzcount()
 modifies sql data
 begin
   declare vstart datetime default timestamp(date(now() - interval 6 hour), '06:00:00');
-  update zy_yg set flzcount =
-      (select count(*) from zy_xfclient c
-        where c.fygid = zy_yg.fygid and c.fld = '轮单' and c.fddtime >= vstart)
-    + (select count(*) from zy_xfclienthis h
-        where h.fygid = zy_yg.fygid and h.fld = '轮单' and h.fddtime >= vstart)
-  where fdept = '技师';
+  declare vygid varchar(50);
+  declare vdone int default 0;
+  declare technicians cursor for select fygid from zy_yg where fdept = '技师';
+  declare continue handler for not found set vdone = 1;
+  open technicians;
+  each_technician: loop
+    fetch technicians into vygid;
+    if vdone then
+      leave each_technician;
+    end if;
+    update zy_yg set flzcount =
+        (select count(*) from zy_xfclient c
+          where c.fygid = vygid and c.fld = '轮单' and c.fddtime >= vstart)
+      + (select count(*) from zy_xfclienthis h
+          where h.fygid = vygid and h.fld = '轮单' and h.fddtime >= vstart)
+    where fygid = vygid;
+  end loop;
+  close technicians;
 end
 GO

@@ -266,7 +266,9 @@ create table zy_jsyy (
   fpfstate  varchar(50) COLLATE Chinese_PRC_CI_AS NULL DEFAULT '未播放'
 );
 GO
-create index ix_zy_jsyy_froomname_fygid on zy_jsyy (froomname, fygid);
+-- a technician's calls to a room, those not yet confirmed apart: his coming confirms them
+-- without walking the calls of the years
+create index ix_zy_jsyy_froomname_fygid_fstate on zy_jsyy (froomname, fygid, fstate);
 GO
 
 -- Login cards of the staff: fgkh the card number, fuser the holder (= zy_yg.fygid). An empty

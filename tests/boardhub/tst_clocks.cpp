@@ -149,7 +149,9 @@ void TestClocks::startClock()
     ClockFixture f;
     f.run(setup);
     f.run({"insert into zy_jsyy (froomname, fygid, ftext, fstate) values ('101', '11', '11号,足疗,101房', '未确定')",
-           "insert into zy_jsyy (froomname, fygid, ftext, fstate) values ('102', '11', '11号,足疗,102房', '未确定')"});
+           "insert into zy_jsyy (froomname, fygid, ftext, fstate) values ('102', '11', '11号,足疗,102房', '未确定')",
+           // a call written without a state by the front desk is answered by his coming too
+           "insert into zy_jsyy (froomname, fygid, ftext) values ('101', '11', '11号,足疗,101房')"});
     const QString start = QStringLiteral("2026-12-12 14:00:00");
     if (f.t.engine() == Engine::MariaDB) {
         // the start is the server's clock, the planned end the workstation's
@@ -161,7 +163,7 @@ void TestClocks::startClock()
     QCOMPARE(f.rows("select fsdstate, fdatetime, fedatetime from zy_xfclient where fsdstate = '上点'"),
              (QList<QStringList>{{Serving, serverStart, plannedEnd}}));
     QCOMPARE(f.rows("select froomname, fstate from zy_jsyy order by fid"),
-             (QList<QStringList>{{"101", QStringLiteral("已确定")}, {"102", QStringLiteral("未确定")}}));
+             (QList<QStringList>{{"101", QStringLiteral("已确定")}, {"102", QStringLiteral("未确定")}, {"101", QStringLiteral("已确定")}}));
 
     // a second swipe later changes nothing
     const auto before = f.everything();

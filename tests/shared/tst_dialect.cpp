@@ -67,6 +67,9 @@ void TestDialect::forms_data()
                      "if @r < 0 set @granted = 0; select @granted"
                      "|exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'; "
                      "exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"},
+        {S, "differs", "froomname<>?"},
+        {M, "differs", "(froomname<>?) is true"},
+        {Q, "differs", "froomname<>?"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -103,6 +106,8 @@ void TestDialect::forms()
         sql = d.exactText(QStringLiteral("fpwd"));
     else if (construct == QLatin1String("locks"))
         sql = d.takeNamedLocks(2) + QLatin1Char('|') + d.releaseNamedLocks(2);
+    else if (construct == QLatin1String("differs"))
+        sql = d.differs(QStringLiteral("froomname"));
     QCOMPARE(sql, expected);
 }
 
