@@ -146,6 +146,7 @@ private:
         f.hub = std::make_unique<Collector>(f.t.clock(), f.prompter, f.log, [&] {
             CollectorPorts ports;
             ports.listenAddress = QHostAddress::LocalHost;
+            ports.listenPort = 0; // a free port: other tests run beside this one
             ports.boardPort = f.board.localPort();
             return ports;
         }());
