@@ -342,8 +342,7 @@ void ClubDb::connectNow()
                       cannotOpenForOperator(spec, c.lastError()), true);
 
     if (spec.engine == Engine::SQLite) {
-        const QVariant handle = c.driver()->handle();
-        auto *raw = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+        sqlite3 *raw = sqliteHandle(c);
         // Deterministic: SQLite then reads the clock once per statement, not once per row it
         // scans (the clock is the same throughout one statement on the other engines too).
         if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<Clock *>(&m_clock),
