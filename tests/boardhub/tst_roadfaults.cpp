@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -134,6 +135,8 @@ void TestRoadFaults::readOnlyFileIsOpenedAgainOnceWritable()
             QSKIP("no unprivileged user to run as");
         // restored with a mode that lets the collector read the file, not write it
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // the console says it in Chinese too
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库文件不可写：") + QRegularExpression::escape(file)));
         LoopbackCollector c(t.clock(), t.dir() + QStringLiteral("/connect.ini"), t.connectString(), {QStringLiteral("autocj=1")});
         c.hub->Timer1.stop(); // the staff tick is not what this test looks at
         QVERIFY(c.started); // the program starts, and says what is wrong
