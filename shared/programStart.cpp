@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLocale>
 
-
 namespace {
 
 // Options Qt's application object takes for itself, with whether a value follows.
@@ -34,7 +33,7 @@ const QtOption *qtOption(const QString &word)
 int refuse(const ProgramUsage &usage, const QString &why)
 {
     commandline::print(stderr, usage.name + QStringLiteral("：") + why + QStringLiteral("\n用法：") + usage.name
-                      + QStringLiteral(" [--help] [--version]（详见 ") + usage.name + QStringLiteral(" --help）\n"));
+                                   + QStringLiteral(" [--help] [--version]（详见 ") + usage.name + QStringLiteral(" --help）\n"));
     return 2;
 }
 

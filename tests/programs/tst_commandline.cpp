@@ -102,7 +102,7 @@ void TestCommandLine::answers_data()
         QTest::addRow("%s unknown option", tag.constData()) << path << QStringList{QStringLiteral("--nosuch")} << 2
                                                             << QStringList{} << QStringList{QStringLiteral("nosuch"), name + QStringLiteral(" --help")};
         QTest::addRow("%s wrong before help", tag.constData()) << path << QStringList{QStringLiteral("-x"), QStringLiteral("--help")}
-                                                               << 2 << QStringList{} << QStringList{QStringLiteral("x")};
+                                                               << 2 << QStringList{} << QStringList{QStringLiteral("'x'")};
     }
 }
 
