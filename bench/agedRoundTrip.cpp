@@ -476,10 +476,9 @@ int main(int argc, char *argv[])
         tzset();
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     int exitCode = 0;
     const BenchOptions options = readBenchOptions(
-        app.arguments(),
+        argc, argv,
         QStringLiteral("Every board code, the ticks and smsgate's views on a fresh and a three-year-old club database, side by side."),
         {{QStringLiteral("bills"), QStringLiteral("Settled bills of the aged club (lines, bar requests, texts and journal grow with it)"), 300000, 100},
          {QStringLiteral("repeats"), QStringLiteral("Guests' visits per club: samples of each board code"), 7, 3},
@@ -490,6 +489,7 @@ int main(int argc, char *argv[])
         exitCode);
     if (exitCode >= 0)
         return exitCode;
+    QApplication app(argc, argv);
     agedclub::HistorySize history;
     history.bills = options.number(QStringLiteral("bills"));
     const int repeats = options.number(QStringLiteral("repeats"));

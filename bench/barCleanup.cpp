@@ -6,6 +6,7 @@
 //
 //   bench_barcleanup [--ticks N] [--engine sqlite|mariadb|both]
 #include "barCounter.h"
+#include "benchOptions.h"
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -13,7 +14,6 @@
 #include "queueStates.h"
 #include "voice.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,44 +91,26 @@ struct Setup
 
 int main(int argc, char *argv[])
 {
+    int exitCode = 0;
+    const BenchOptions options = readBenchOptions(
+        argc, argv, QStringLiteral("The bar's 3-second clean-up and tick over a long request history."),
+        {{QStringLiteral("ticks"), QStringLiteral("Ticks measured per figure (median)"), 15, 1}}, exitCode);
+    if (exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The bar's 3-second clean-up and tick over a long request history."));
-    parser.addHelpOption();
-    const QCommandLineOption ticksOption(QStringLiteral("ticks"), QStringLiteral("Ticks measured per figure (median)."),
-                                         QStringLiteral("N"), QStringLiteral("15"));
-    const QCommandLineOption engineOption(QStringLiteral("engine"), QStringLiteral("sqlite, mariadb or both."),
-                                          QStringLiteral("engine"), QStringLiteral("both"));
-    parser.addOption(ticksOption);
-    parser.addOption(engineOption);
-    parser.process(app);
-    bool ok = false;
-    const int ticks = parser.value(ticksOption).toInt(&ok);
-    const QString engines = parser.value(engineOption);
-    if (!ok || ticks < 1) {
-        fprintf(stderr, "bench_barcleanup: --ticks takes a whole number of at least 1\n");
-        return 2;
-    }
-    if (engines != QLatin1String("sqlite") && engines != QLatin1String("mariadb") && engines != QLatin1String("both")) {
-        fprintf(stderr, "bench_barcleanup: --engine takes sqlite, mariadb or both\n");
-        return 2;
-    }
-    const QString server = qEnvironmentVariable("CLUB_TEST_MARIADB");
-    if (engines == QLatin1String("mariadb") && server.isEmpty()) {
-        fprintf(stderr, "bench_barcleanup: MariaDB asked for, but CLUB_TEST_MARIADB names no server\n");
-        return 2;
-    }
+    const int ticks = options.number(QStringLiteral("ticks"));
+    const QString &server = options.server;
 
     QTemporaryDir dir;
     SystemClock clock;
     QList<Setup> setups;
-    if (engines != QLatin1String("mariadb")) {
+    if (options.sqlite) {
         const QString file = dir.filePath(QStringLiteral("club.db"));
         QFile(file).open(QIODevice::WriteOnly);
         setups.append({QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=") + file});
     }
     QString mariaDatabase;
-    if (engines != QLatin1String("sqlite") && !server.isEmpty()) {
+    if (options.mariadb) {
         mariaDatabase = QStringLiteral("clubbarbench_%1").arg(QCoreApplication::applicationPid());
         auto admin = ClubDb::open(server, dir.path(), clock, QStringLiteral("MariaDB"));
         admin->ExecSql(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_general_ci").arg(mariaDatabase));

@@ -1,18 +1,22 @@
 #include "benchOptions.h"
 
+#include "commandLine.h"
+
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 
-BenchOptions readBenchOptions(const QStringList &arguments, const QString &about, const QList<NumberOption> &numbers,
+BenchOptions readBenchOptions(int argc, const char *const argv[], const QString &about, const QList<NumberOption> &numbers,
                               int &exitCode)
 {
     exitCode = -1;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     BenchOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(about);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows these options."));
-    parser.addOption(help);
     const QCommandLineOption engine(QStringLiteral("engine"),
                                     QStringLiteral("sqlite, mariadb or both (MariaDB needs CLUB_TEST_MARIADB naming a server; "
                                                    "without this option: SQLite, and MariaDB when a server is named)."),
@@ -21,16 +25,13 @@ BenchOptions readBenchOptions(const QStringList &arguments, const QString &about
     for (const NumberOption &n : numbers)
         parser.addOption({n.name, QStringLiteral("%1 (default %2).").arg(n.help).arg(n.defaultValue), QStringLiteral("n")});
 
+    const QString name = QFileInfo(arguments.value(0)).fileName();
     auto refuse = [&](const QString &why) {
-        fprintf(stderr, "%s (--help lists the options)\n", qPrintable(why));
-        exitCode = 2;
+        exitCode = commandline::refuseToolUse(name, why);
         return options;
     };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
-    if (parser.isSet(help)) {
-        printf("%s", qPrintable(parser.helpText()));
-        exitCode = 0;
+    if (const auto status = commandline::readToolOptions(parser, arguments, name)) {
+        exitCode = *status;
         return options;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -25,10 +25,12 @@ struct BenchOptions
     int number(const QString &name) const { return numbers.value(name); }
 };
 
-// Reads a bench's command line. --help prints the options and ends the run with 0; an unknown
-// option or engine, a value that is no whole number (or below its least), or MariaDB asked for
-// with no server in CLUB_TEST_MARIADB is told on stderr and ends it with 2. Without --engine
+// Reads a bench's command line. --help prints the options and --version the version, and either
+// ends the run with 0; an unknown option or engine, a value that is no whole number (or below its
+// least), or MariaDB asked for with no server in CLUB_TEST_MARIADB is told on stderr and ends it
+// with 2. Without --engine
 // the run takes SQLite, and MariaDB too when a server is named. `exitCode` is set when the run
-// is to end; then the options are meaningless.
-BenchOptions readBenchOptions(const QStringList &arguments, const QString &about, const QList<NumberOption> &numbers,
+// is to end; then the options are meaningless. Read before the application object exists, so
+// that --help and --version say nothing else.
+BenchOptions readBenchOptions(int argc, const char *const argv[], const QString &about, const QList<NumberOption> &numbers,
                               int &exitCode);

@@ -242,16 +242,16 @@ void print(const char *what, const Figures &f, const Figures &echo)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     int exitCode = 0;
     const BenchOptions options = readBenchOptions(
-        app.arguments(), QStringLiteral("The board road against a bare UDP echo with the same client."),
+        argc, argv, QStringLiteral("The board road against a bare UDP echo with the same client."),
         {{QStringLiteral("requests"), QStringLiteral("Requests per load"), 4000, 100},
          {QStringLiteral("soak"), QStringLiteral("Requests for the memory figure (0: none)"), 0, 0},
          {QStringLiteral("journal"), QStringLiteral("Rows of the filled journal"), 1000000, 0}},
         exitCode);
     if (exitCode >= 0)
         return exitCode;
+    QApplication app(argc, argv);
     const int requests = options.number(QStringLiteral("requests"));
     // every seat call of a run comes from a room of its own, and three characters hold so many
     if (requests * 6 + 10 > 36 * 36 * 36 - FirstRoomCode) {

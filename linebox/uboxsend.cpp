@@ -1,6 +1,7 @@
 // uboxsend: the line box on the club's telephone line, for the workstation without one and for
 // the tests. `uboxsend serve` is the box; the other commands are what happens on the line.
 
+#include "commandLine.h"
 #include "gbk.h"
 #include "lineBoxServer.h"
 #include "lineboxWire.h"
@@ -23,8 +24,9 @@ enum LineEventId : std::int32_t {
     Plugged = 1, Unplugged = 2, Ringing = 11, CallerNumber = 21, KeyPressed = 22, HungUp = 30
 };
 
-constexpr int UsageError = 1;
-constexpr int NoBox = 2;
+// A wrong use ends with 2, as with every program of the club; a box that is not there with 1.
+constexpr int UsageError = 2;
+constexpr int NoBox = 1;
 
 int signalPipe[2] = {-1, -1};
 
@@ -132,14 +134,14 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The club's line box, and the events on its telephone line.\n\n")
                                      + QString::fromLatin1(Usage));
-    parser.addHelpOption();
     const QCommandLineOption socketOption(
         {QStringLiteral("s"), QStringLiteral("socket")},
         QStringLiteral("The line box's socket (default: LINEBOX_SOCKET, else $XDG_RUNTIME_DIR/linebox.sock, else /tmp/linebox-<uid>.sock)."),
         QStringLiteral("path"));
     parser.addOption(socketOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What happens on the line (see above)."));
-    parser.process(app);
+    if (const auto status = commandline::readToolOptions(parser, QCoreApplication::arguments(), QStringLiteral("uboxsend")))
+        return *status;
 
     const QString path = parser.isSet(socketOption) ? parser.value(socketOption)
                                                     : QString::fromStdString(linebox::socketPath());

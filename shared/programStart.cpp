@@ -1,11 +1,10 @@
 #include "programStart.h"
 
 #include "chineseTranslation.h"
+#include "commandLine.h"
 
 #include <QApplication>
 #include <QLocale>
-
-#include <cstdio>
 
 namespace {
 
@@ -31,17 +30,10 @@ const QtOption *qtOption(const QString &word)
     return nullptr;
 }
 
-void print(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
-    std::fflush(to);
-}
-
 int refuse(const ProgramUsage &usage, const QString &why)
 {
-    print(stderr, usage.name + QStringLiteral("：") + why + QStringLiteral("\n用法：") + usage.name
-                      + QStringLiteral(" [--help] [--version]（详见 ") + usage.name + QStringLiteral(" --help）\n"));
+    commandline::print(stderr, usage.name + QStringLiteral("：") + why + QStringLiteral("\n用法：") + usage.name
+                                   + QStringLiteral(" [--help] [--version]（详见 ") + usage.name + QStringLiteral(" --help）\n"));
     return 2;
 }
 
@@ -70,11 +62,11 @@ std::optional<int> answerCommandLine(int argc, const char *const argv[], const P
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            print(stdout, helpText(usage));
+            commandline::print(stdout, helpText(usage));
             return 0;
         }
         if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
-            print(stdout, usage.name + QStringLiteral(" ") + QStringLiteral(CLUB_VERSION) + QLatin1Char('\n'));
+            commandline::print(stdout, commandline::versionLine(usage.name));
             return 0;
         }
         if (!arg.startsWith(QLatin1Char('-')) || arg.size() < 2)
@@ -100,7 +92,7 @@ std::optional<int> answerCommandLine(int argc, const char *const argv[], const P
 void dressInChinese(QApplication &app, const ProgramUsage &usage)
 {
     QApplication::setApplicationName(usage.name);
-    QApplication::setApplicationVersion(QStringLiteral(CLUB_VERSION));
+    QApplication::setApplicationVersion(commandline::version());
     QApplication::setApplicationDisplayName(usage.title);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installChineseTranslation(app);

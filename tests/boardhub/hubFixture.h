@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 // What the board shows: the reply code and the text without its padding ("(none)": no reply).
 inline QString shown(const QByteArray &reply)
@@ -48,34 +50,24 @@ inline bool waitsForLock(ClubDb &db, const QString &id)
            != QLatin1String("0");
 }
 
-// A collector on a fresh club database, listening on a free loopback port and answering to a
-// board socket on another. Requests go out as real datagrams.
-struct HubFixture
+// A collector of the test's own on a club database, collecting on a free loopback port and
+// answering to a board socket of its own. Requests go out as real datagrams.
+struct LoopbackCollector
 {
-    explicit HubFixture(const QStringList &iniLines = {QStringLiteral("autocj=1")}, bool demo = true)
-        : t(demo), iniPath(t.dir() + QStringLiteral("/connect.ini"))
+    LoopbackCollector(const Clock &clock, const QString &ini, const QString &connectString, const QStringList &iniLines)
+        : iniPath(ini)
     {
         board.bind(QHostAddress::LocalHost, 0);
-        IniFile ini(iniPath);
-        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), t.connectString());
+        IniFile file(iniPath);
+        file.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
         for (const QString &line : iniLines)
-            ini.write(QStringLiteral("connect"), line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+            file.write(QStringLiteral("connect"), line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
         CollectorPorts ports;
         ports.listenAddress = QHostAddress::LocalHost;
         ports.listenPort = 0;
         ports.boardPort = board.localPort();
-        hub = std::make_unique<Collector>(t.clock(), prompter, log, ports);
-        started = hub->FormCreate(ini);
-        if (started)
-            setTime(t.clock().now()); // one clock for the workstation and the server
-    }
-
-    // The server's clock for the collector's connection and the workstation clock.
-    void setTime(const QDateTime &when)
-    {
-        t.clock().set(when);
-        if (t.engine() == Engine::MariaDB)
-            hub->db().ExecSql(QStringLiteral("set timestamp = ?"), {when.toSecsSinceEpoch()});
+        hub = std::make_unique<Collector>(clock, prompter, log, ports);
+        started = hub->FormCreate(file);
     }
 
     // Sends a datagram from `from` and gives back the reply the board got on its port ("" for none).
@@ -85,7 +77,7 @@ struct HubFixture
         sender.bind(QHostAddress::LocalHost, fromPort);
         QSignalSpy handled(hub.get(), &Collector::datagramHandled);
         sender.writeDatagram(datagram, QHostAddress::LocalHost, hub->boundPort());
-        if (!handled.wait(5000))
+        if (!handled.wait(30000))
             return "(not handled)";
         return takeReply();
     }
@@ -101,18 +93,89 @@ struct HubFixture
         return data;
     }
 
-    int journalRows(const QString &state = QString())
-    {
-        if (state.isEmpty())
-            return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata"));
-        return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata where fstate = ?"), {state});
-    }
-
-    TestDb t;
     QString iniPath;
     QUdpSocket board;
     MemoryLog log;
     ScriptedPrompter prompter;
     std::unique_ptr<Collector> hub;
     bool started = false;
+};
+
+// The fresh club database of a HubFixture, made before its collector.
+struct FreshClub
+{
+    explicit FreshClub(bool demo) : t(demo) {}
+    TestDb t;
+};
+
+// A collector on a fresh club database.
+struct HubFixture : FreshClub, LoopbackCollector
+{
+    explicit HubFixture(const QStringList &iniLines = {QStringLiteral("autocj=1")}, bool demo = true)
+        : FreshClub(demo), LoopbackCollector(t.clock(), t.dir() + QStringLiteral("/connect.ini"), t.connectString(), iniLines)
+    {
+        if (started)
+            setTime(t.clock().now()); // one clock for the workstation and the server
+    }
+
+    // The server's clock for the collector's connection and the workstation clock.
+    void setTime(const QDateTime &when)
+    {
+        t.clock().set(when);
+        if (t.engine() == Engine::MariaDB)
+            hub->db().ExecSql(QStringLiteral("set timestamp = ?"), {when.toSecsSinceEpoch()});
+    }
+
+    int journalRows(const QString &state = QString())
+    {
+        if (state.isEmpty())
+            return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata"));
+        return t.db().GetSqlCount(QStringLiteral("select fid from zy_cmdata where fstate = ?"), {state});
+    }
+};
+
+// Another workstation on the club database of `f`: `work` runs on a thread of its own, on its own
+// connection, in one transaction that is committed when `work` returns. The constructor returns once
+// `work` has called `holding()` (it holds what it wrote) or failed.
+class OtherWorkstation
+{
+public:
+    using Work = std::function<void(ClubDb &db, const std::function<void()> &holding)>;
+
+    OtherWorkstation(HubFixture &f, const Work &work)
+        : m_thread([this, &f, work] {
+              try {
+                  auto db = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+                  Transaction unit(*db);
+                  work(*db, [this] { m_holding = true; });
+                  unit.commit();
+              } catch (const std::exception &e) {
+                  m_failed = QString::fromUtf8(e.what());
+              }
+              m_holding = true;
+          })
+    {
+        while (!m_holding)
+            QThread::msleep(10);
+    }
+    ~OtherWorkstation()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    OtherWorkstation(const OtherWorkstation &) = delete;
+    OtherWorkstation &operator=(const OtherWorkstation &) = delete;
+
+    // Waits for the other workstation to end; what went wrong there ("" for nothing).
+    QString finished()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed;
+    }
+
+private:
+    std::atomic<bool> m_holding = false;
+    QString m_failed;
+    std::thread m_thread;
 };

@@ -3,9 +3,6 @@
 #include "hubFixture.h"
 #include "timeText.h"
 
-#include <QThread>
-#include <atomic>
-#include <thread>
 
 // The road of a board's datagram through a running collector, over real UDP on loopback.
 class TestDatagramRoad : public QObject
@@ -258,35 +255,22 @@ void TestDatagramRoad::deadlockedBurstIsCarriedOutAgain()
     HubFixture f;
     f.hub->Timer1.stop();
     const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
-    std::atomic<bool> holding = false;
-    QString otherFailed;
-    std::thread other([&] {
-        try {
-            auto db = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
-            Transaction unit(*db);
-            db->ExecSql(QStringLiteral("insert into zy_lzqqyy (ftext, fpfstate) with recursive n (i) as (select 1 union all "
-                                       "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
-            db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
-            holding = true;
-            if (!comesTrue([&] { return waitsForLock(*db, collector); }))
-                throw ClubError(QStringLiteral("the collector never waited for room 101"));
-            db->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("102")});
-            unit.commit();
-        } catch (const std::exception &e) {
-            otherFailed = QString::fromUtf8(e.what());
-            holding = true;
-        }
+    OtherWorkstation other(f, [&](ClubDb &db, const std::function<void()> &holding) {
+        db.ExecSql(QStringLiteral("insert into zy_lzqqyy (ftext, fpfstate) with recursive n (i) as (select 1 union all "
+                                  "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
+        db.ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
+        holding();
+        if (!comesTrue([&] { return waitsForLock(db, collector); }))
+            throw ClubError(QStringLiteral("the collector never waited for room 101"));
+        db.ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("102")});
     });
-    while (!holding)
-        QThread::msleep(10);
     QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
     QUdpSocket sender;
     sender.bind(QHostAddress::LocalHost, 0);
     for (const char *room : {"602", "601"})
         sender.writeDatagram(QByteArray(room) + "#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 30000);
-    other.join();
-    QCOMPARE(otherFailed, QString());
+    QCOMPARE(other.finished(), QString());
     QStringList told;
     for (int i = 0; i < 2; ++i) {
         const QByteArray reply = f.takeReply();

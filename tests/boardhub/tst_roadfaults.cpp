@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,49 +36,6 @@ bool hasLine(const QStringList &lines, const QString &part)
             return true;
     return false;
 }
-
-// A collector of the test's own on a club database, collecting on a free loopback port and
-// answering to a board socket of its own.
-struct OwnCollector
-{
-    OwnCollector(const Clock &clock, const QString &dir, const QString &connectString)
-        : ini(QDir(dir).filePath(QStringLiteral("connect.ini")))
-    {
-        ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
-        ini.write(QStringLiteral("connect"), QStringLiteral("autocj"), QStringLiteral("1"));
-        board.bind(QHostAddress::LocalHost, 0);
-        CollectorPorts ports;
-        ports.listenAddress = QHostAddress::LocalHost;
-        ports.listenPort = 0;
-        ports.boardPort = board.localPort();
-        hub = std::make_unique<Collector>(clock, prompter, log, ports);
-        started = hub->FormCreate(ini);
-        hub->Timer1.stop(); // the staff tick is not what these tests look at
-    }
-
-    // Sends a datagram from a loopback port and gives back what the board shows.
-    QString ask(const QByteArray &datagram)
-    {
-        QUdpSocket sender;
-        sender.bind(QHostAddress::LocalHost, 0);
-        QSignalSpy handled(hub.get(), &Collector::datagramHandled);
-        sender.writeDatagram(datagram, QHostAddress::LocalHost, hub->boundPort());
-        if (!handled.wait(30000))
-            return QStringLiteral("(not handled)");
-        if (!board.hasPendingDatagrams())
-            board.waitForReadyRead(500);
-        QByteArray data(static_cast<int>(board.pendingDatagramSize()), '\0');
-        board.readDatagram(data.data(), data.size());
-        return seatCallText(data);
-    }
-
-    IniFile ini;
-    QUdpSocket board;
-    MemoryLog log;
-    ScriptedPrompter prompter;
-    std::unique_ptr<Collector> hub;
-    bool started = false;
-};
 
 // The superuser writes to any file whatever its mode says: while this lives, the test process
 // works as the unprivileged user "nobody", who owns the club's folder and files (for a test run
@@ -177,17 +135,20 @@ void TestRoadFaults::readOnlyFileIsOpenedAgainOnceWritable()
             QSKIP("no unprivileged user to run as");
         // restored with a mode that lets the collector read the file, not write it
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        OwnCollector c(t.clock(), t.dir(), t.connectString());
+        // the console says it in Chinese too
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库文件不可写：") + QRegularExpression::escape(file)));
+        LoopbackCollector c(t.clock(), t.dir() + QStringLiteral("/connect.ini"), t.connectString(), {QStringLiteral("autocj=1")});
+        c.hub->Timer1.stop(); // the staff tick is not what this test looks at
         QVERIFY(c.started); // the program starts, and says what is wrong
         QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库文件不可写")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
 
-        QCOMPARE(c.ask("601#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
-        QCOMPARE(c.ask("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+        QCOMPARE(shown(c.request("601#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+        QCOMPARE(shown(c.request("602#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
 
         // the file is put right under the running collector
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         QTest::qWait(3100); // a lost database is tried again every few seconds
-        QCOMPARE(c.ask("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+        QCOMPARE(shown(c.request("602#3#20#0#2#")), QStringLiteral("f1# 呼叫服务成功"));
         QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库连接已恢复")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
     }
     QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 1);
@@ -204,9 +165,11 @@ void TestRoadFaults::serverRestartIsSurvived()
     ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     server.createClub(QStringLiteral("club"), true, clock);
     QTemporaryDir dir;
-    OwnCollector c(clock, dir.path(), server.connectString(QStringLiteral("club")));
+    LoopbackCollector c(clock, dir.path() + QStringLiteral("/connect.ini"), server.connectString(QStringLiteral("club")),
+                        {QStringLiteral("autocj=1")});
     QVERIFY(c.started);
-    auto request = [&](const QByteArray &datagram) { return c.ask(datagram); };
+    c.hub->Timer1.stop(); // the staff tick is not what this test looks at
+    auto request = [&](const QByteArray &datagram) { return shown(c.request(datagram)); };
     MemoryLog &log = c.log;
 
     QCOMPARE(request("601#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));

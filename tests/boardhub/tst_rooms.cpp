@@ -5,10 +5,8 @@
 #include "timeText.h"
 
 #include <QSqlDriver>
-#include <QThread>
 #include <atomic>
 #include <sqlite3.h>
-#include <thread>
 
 // Opening rooms (02), cleaning them (08), and moving a party to another room or changing its
 // number of guests, on the demo club.
@@ -256,30 +254,17 @@ void TestRooms::twoOpeningsNeverShareANumber()
         collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
     }
     // Another workstation's opening has counted the bill number up and not yet committed.
-    std::atomic<bool> holding = false;
-    QString otherFailed;
-    std::thread other([&] {
-        try {
-            auto db = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
-            Transaction unit(*db);
-            db->ExecSql(QStringLiteral("update zy_maxxfd set fmaxxfdid = fmaxxfdid + 1"));
-            holding = true;
-            const bool waited = comesTrue([&] {
-                return db->engine() == Engine::SQLite ? collectorWaits.load() : waitsForLock(*db, collector);
-            });
-            if (!waited)
-                otherFailed = QStringLiteral("the collector's opening never waited for the other one");
-            unit.commit();
-        } catch (const std::exception &e) {
-            otherFailed = QString::fromUtf8(e.what());
-            holding = true;
-        }
+    OtherWorkstation other(f, [&](ClubDb &db, const std::function<void()> &holding) {
+        db.ExecSql(QStringLiteral("update zy_maxxfd set fmaxxfdid = fmaxxfdid + 1"));
+        holding();
+        const bool waited = comesTrue([&] {
+            return db.engine() == Engine::SQLite ? collectorWaits.load() : waitsForLock(db, collector);
+        });
+        if (!waited)
+            throw ClubError(QStringLiteral("the collector's opening never waited for the other one"));
     });
-    while (!holding)
-        QThread::msleep(10);
     const QString answer = shown(f.request("601#1#02#0#1000000801#5000000001#2#"));
-    other.join();
-    QCOMPARE(otherFailed, QString());
+    QCOMPARE(other.finished(), QString());
     QCOMPARE(answer, Opened);
     QCOMPARE(value(f.t, QStringLiteral("select fxfdid from zy_xfmain")), QStringLiteral("1002"));
     QCOMPARE(value(f.t, QStringLiteral("select fmaxxfdid from zy_maxxfd")), QStringLiteral("1002"));

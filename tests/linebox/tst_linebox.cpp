@@ -159,7 +159,7 @@ void TestLineBox::withoutABoxOpenFails()
     QCOMPARE(ubox_open(record, 0), std::int32_t(UBOX_NO_DEVICE));
     QCOMPARE(ubox_open(nullptr, 0), std::int32_t(UBOX_BAD_CALLBACK));
     QString out;
-    QCOMPARE(box.send({QStringLiteral("ring")}, &out), 2);
+    QCOMPARE(box.send({QStringLiteral("ring")}, &out), 1);
     QVERIFY2(out.contains(QStringLiteral("no line box answers")), qPrintable(out));
 }
 
@@ -293,10 +293,10 @@ void TestLineBox::malformedInputIsRefused()
     QCOMPARE(answer("11\n"), QByteArray("ok 1"));
     QCOMPARE(answer(QByteArray(600, '1') + '\n'), QByteArray("bad"));
 
-    QCOMPARE(box.send({QStringLiteral("key"), QStringLiteral("x")}), 1);
-    QCOMPARE(box.send({QStringLiteral("event"), QStringLiteral("eleven")}), 1);
-    QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("138\t001")}), 1);
-    QCOMPARE(box.send({QStringLiteral("whistle")}), 1);
+    QCOMPARE(box.send({QStringLiteral("key"), QStringLiteral("x")}), 2);
+    QCOMPARE(box.send({QStringLiteral("event"), QStringLiteral("eleven")}), 2);
+    QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("138\t001")}), 2);
+    QCOMPARE(box.send({QStringLiteral("whistle")}), 2);
     QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
     QCOMPARE(ids(waitForSeen(2)), (QList<std::int32_t>{11, 30}));
 }

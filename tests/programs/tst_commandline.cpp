@@ -2,13 +2,15 @@
 #include "testDb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 // Every program answers --help and --version and refuses what it does not know, from the
-// command line alone: no window, no socket, no database.
+// command line alone: no window, no socket, no database. The tools and the benches answer the
+// same way.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,18 @@ void TestCommandLine::answers_data()
                                                       << 2 << QStringList{} << QStringList{QStringLiteral("未知选项“-x”")};
         QTest::addRow("%s Qt option without its value", p.name) << p.path << QStringList{QStringLiteral("-platform")} << 2
                                                                 << QStringList{} << QStringList{QStringLiteral("缺少值")};
+    }
+    for (const QString &path : QStringLiteral(TOOL_PATHS).split(QLatin1Char(','))) {
+        const QString name = QFileInfo(path).fileName();
+        const QByteArray tag = name.toLatin1();
+        QTest::addRow("%s --help", tag.constData()) << path << QStringList{QStringLiteral("--help")} << 0
+                                                    << QStringList{name, QStringLiteral("--version")} << QStringList{};
+        QTest::addRow("%s --version", tag.constData()) << path << QStringList{QStringLiteral("--version")} << 0
+                                                       << QStringList{name + QStringLiteral(" 0.")} << QStringList{};
+        QTest::addRow("%s unknown option", tag.constData()) << path << QStringList{QStringLiteral("--nosuch")} << 2
+                                                            << QStringList{} << QStringList{QStringLiteral("nosuch"), name + QStringLiteral(" --help")};
+        QTest::addRow("%s wrong before help", tag.constData()) << path << QStringList{QStringLiteral("-x"), QStringLiteral("--help")}
+                                                               << 2 << QStringList{} << QStringList{QStringLiteral("'x'")};
     }
 }
 

@@ -1,6 +1,7 @@
 // boardsim: stands in for the club's room boards. Sends a request datagram (GBK on the wire)
 // from a chosen loopback address to the collector, waits for the answer on the board port of
 // that address and prints both; or plays a script of such requests.
+#include "commandLine.h"
 #include "gbk.h"
 
 #include <QCommandLineParser>
@@ -83,7 +84,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sends board datagrams to the collector and prints its answers."));
-    parser.addHelpOption();
     parser.addOption({QStringLiteral("hub"), QStringLiteral("Collector address (loopback)."), QStringLiteral("address"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Collector port."), QStringLiteral("port"), QStringLiteral("8080")});
     parser.addOption({QStringLiteral("board-port"), QStringLiteral("Port the boards listen on."), QStringLiteral("port"), QStringLiteral("180")});
@@ -92,7 +92,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("attempts"), QStringLiteral("Send again when unanswered, this many times in all."), QStringLiteral("n"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("script"), QStringLiteral("Play the requests of a file: one per line, \"[address] datagram\"; # starts a comment."), QStringLiteral("file")});
     parser.addPositionalArgument(QStringLiteral("datagram"), QStringLiteral("Request text, e.g. 601#3#12#0#"));
-    parser.process(app);
+    if (const auto status = commandline::readToolOptions(parser, QCoreApplication::arguments(), QStringLiteral("boardsim")))
+        return *status;
 
     QTextStream out(stdout);
     Options o;
@@ -104,8 +105,8 @@ int main(int argc, char *argv[])
     o.attempts = qMax(1, parser.value(QStringLiteral("attempts")).toInt());
     // Only this machine's boards: a simulator must never send to the club's real network.
     if (!o.hub.isLoopback() || !isDottedIPv4(o.from)) {
-        out << "boardsim: the collector and the board address must be loopback addresses" << Qt::endl;
-        return 2;
+        return commandline::refuseToolUse(QStringLiteral("boardsim"),
+                                          QStringLiteral("the collector and the board address must be loopback addresses"));
     }
 
     QList<QPair<QString, QString>> requests;
@@ -129,7 +130,7 @@ int main(int argc, char *argv[])
         }
     }
     if (requests.isEmpty())
-        parser.showHelp(2);
+        return commandline::refuseToolUse(QStringLiteral("boardsim"), QStringLiteral("give a datagram or --script"));
 
     bool allAnswered = true;
     for (const auto &[from, datagram] : requests) {

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
+#include "commandLine.h"
 #include "createClubDb.h"
 
 #include <QCommandLineParser>
@@ -20,7 +21,6 @@ int main(int argc, char *argv[])
         "Creates a club database, or adds the schema's missing indexes to an existing one (--upgrade).\n"
         "target: an SQLite file (club.db), or a MariaDB connection string such as\n"
         "  \"Provider=MariaDB;Server=127.0.0.1;Port=3306;Database=club;User ID=club;Password=...\""));
-    parser.addHelpOption();
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Load the demo reference rows.")});
     parser.addOption({QStringLiteral("force"), QStringLiteral("Replace an existing database.")});
     parser.addOption({QStringLiteral("ini"), QStringLiteral("Write the connectstring into this connect.ini."), QStringLiteral("file")});
@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("upgrade"), QStringLiteral("Add the indexes the schema has and the existing database lacks; no row is touched.")});
     parser.addOption({QStringLiteral("print-upgrade"), QStringLiteral("Print the statements that add the missing indexes on an engine (sqlserver for a club's SQL Server) and end."), QStringLiteral("engine")});
     parser.addPositionalArgument(QStringLiteral("target"), QStringLiteral("SQLite file or MariaDB connection string"));
-    parser.process(app);
+    if (const auto status = commandline::readToolOptions(parser, QCoreApplication::arguments(), QStringLiteral("clubdb")))
+        return *status;
 
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (parser.positionalArguments().size() != 1)
-            parser.showHelp(2);
+            return commandline::refuseToolUse(QStringLiteral("clubdb"), QStringLiteral("give one target"));
         if (parser.isSet(QStringLiteral("summary"))) {
             SystemClock clock;
             const QString target = parser.positionalArguments().first();
