@@ -139,8 +139,9 @@ void TestSmsGateMonitor::queueView()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, counters);
     Monitor m;
-    QCOMPARE(m.w.ADODataSet1->rowCount(), 0); // nothing before the first tick
-    QCOMPARE(m.w.statusPanelText(1), QStringLiteral("等待发送数："));
+    // the start shows the day at once, not at the first tick
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "f", "c"}));
+    QCOMPARE(m.counters(), DayCounters);
     m.w.ComboBox2->setEditable(state.isEmpty());
     m.w.ComboBox2->setCurrentText(state);
     m.w.DateTimePicker1->setDate(firstDay);

@@ -244,7 +244,7 @@ void TestSmsGateSend::oldestFirstCheckoutWithoutProductId()
 
     rig.service.startService();
     QVERIFY(rig.prompter.shown.isEmpty());
-    QCOMPARE(rig.service.statusText(), QStringLiteral("服务已启动"));
+    QCOMPARE(rig.service.stateText(), QStringLiteral("服务已启动"));
     rig.service.stopService();
 }
 
@@ -357,13 +357,14 @@ void TestSmsGateSend::startChecks()
     QCOMPARE(rig.prompter.shown.first().icon, Prompter::Icon::Information);
     QVERIFY(!rig.service.running());
     QVERIFY(!rig.timer.isActive());
-    QCOMPARE(rig.service.statusText(), QStringLiteral("发送服务"));
+    QCOMPARE(rig.service.stateText(), QStringLiteral("发送服务"));
 }
 
 void TestSmsGateSend::startAndStop()
 {
     Rig rig;
-    QSignalSpy status(&rig.service, &SendService::statusChanged);
+    QStringList states;
+    connect(&rig.service, &SendService::statusChanged, this, [&] { states << rig.service.stateText(); });
     rig.service.startService();
     QVERIFY(rig.timer.isActive());
     rig.service.startService();
@@ -371,10 +372,7 @@ void TestSmsGateSend::startAndStop()
     rig.service.stopService();
     QVERIFY(!rig.timer.isActive());
     QVERIFY(rig.prompter.shown.isEmpty());
-    QCOMPARE(status.size(), 3);
-    QCOMPARE(status.at(0).first().toString(), QStringLiteral("服务已启动"));
-    QCOMPARE(status.at(1).first().toString(), QStringLiteral("服务已启动"));
-    QCOMPARE(status.at(2).first().toString(), QStringLiteral("服务已经停止"));
+    QCOMPARE(states, (QStringList{"服务已启动", "服务已启动", "服务已经停止"}));
 
     // Stopped while the gateway is being asked: the answer is recorded, the service stays off.
     rig.gateway.defaultReply = GatewayRecorder::silence();
