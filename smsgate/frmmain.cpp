@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
@@ -54,9 +55,10 @@ QTableView *grid(QWidget *parent, const char *name)
 void layoutColumns(QTableView *view, ResultSet *model, const QList<std::pair<QString, QString>> &columns)
 {
     // Narrow enough that the message text keeps most of the width at 1024 pixels; a cut value
-    // shows whole in its tooltip.
+    // shows whole in its tooltip. The type column also holds the gateway's answers: room for a
+    // short one, the text keeping 250 pixels.
     static const QHash<QString, int> widths{{QStringLiteral("fname"), 80}, {QStringLiteral("fphone"), 100},
-                                            {QStringLiteral("ftype"), 90}, {QStringLiteral("fdatetime"), 140},
+                                            {QStringLiteral("ftype"), 110}, {QStringLiteral("fdatetime"), 140},
                                             {QStringLiteral("fstate"), 70}};
     QHeaderView *header = view->horizontalHeader();
     for (int i = 0; i < model->columnCount(); ++i)
@@ -127,11 +129,12 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     // Timer1's tick is the platform's; the window shows what it finds.
     Timer1 = &m_platform->Timer1;
     Timer2 = &m_platform->Timer2;
-    connect(m_platform.get(), &SmsPlatform::serviceStatusChanged, this, [this] {
-        const SendService *service = m_platform->sendService();
-        StatusBar1[0]->setText(service->stateText());
-        StatusReason->setText(service->troubleText());
-        StatusReason->setToolTip(service->troubleText());
+    connect(m_platform.get(), &SmsPlatform::statusChanged, this, [this] {
+        if (const SendService *service = m_platform->sendService())
+            StatusBar1[0]->setText(service->stateText());
+        const QString trouble = m_platform->troubleText();
+        StatusReason->setText(trouble);
+        StatusReason->setToolTip(trouble);
     });
 
     m_log.subscribe(this, 200, [](const CoreLog::Batch &batch) { printLog(batch); });
@@ -154,8 +157,17 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     connect(ComboBox3->lineEdit(), &QLineEdit::textEdited, this, &Tfmmain::ComboBox3Change);
     connect(Edit5, &QLineEdit::textChanged, this, &Tfmmain::Edit5Change);
     connect(DBGrid1, &QTableView::clicked, this, &Tfmmain::DBGrid1CellClick);
-    // A right-click chooses the row too: 重发 in its menu acts on the row under the pointer.
+    // The row the operator moves to, with the mouse or the keys, is their choice: the boxes show
+    // it and 删除, 修改 and 重发 act on it. A refresh that put the grid back on the chosen
+    // message leaves the boxes as the operator has them.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && current.row() != ADODataSet1->currentRow())
+            DBGrid1CellClick(current);
+    });
+    // A right-click chooses the row too: 重发 in its menu acts on the row under the pointer; on
+    // the grid's empty part there is no row, and no menu.
     DBGrid1->viewport()->installEventFilter(this);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, &Tfmmain::DBGrid1ContextPopup);
     ComboBox1->setOnOpen([this] { ComboBox1Enter(); });
     ComboBox3->setOnOpen([this] { ComboBox3Enter(); });
     Edit4->installEventFilter(this);
@@ -311,10 +323,11 @@ void Tfmmain::buildViews()
     TabSheet1 = page("TabSheet1", &DBGrid1, "DBGrid1", QStringLiteral("实时信息发送"));
     TabSheet2 = page("TabSheet2", &DBGrid2, "DBGrid2", QStringLiteral("接收到的信息"));
     TabSheet3 = page("TabSheet3", &DBGrid3, "DBGrid3", QStringLiteral("信息发送查询"));
-    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    N6 = new QAction(QStringLiteral("重发"), DBGrid1);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(DBGrid1);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N6 = PopupMenu1->addAction(QStringLiteral("重发"));
     N6->setObjectName(QStringLiteral("N6"));
-    DBGrid1->addAction(N6);
 
     ADODataSet1 = &m_platform->ADODataSet1;
     ADODataSet2 = &m_platform->ADODataSet2;
@@ -361,6 +374,7 @@ void Tfmmain::wireWork()
         for (int i = 0; i < texts.size() && i < 3; ++i)
             StatusBar1[i + 1]->setText(texts.at(i));
     });
+    // The view and the counters are there from the start, not from the first tick.
     pushRange();
     connect(ComboBox2, &QComboBox::currentTextChanged, this, &Tfmmain::pushRange);
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, &Tfmmain::pushRange);
@@ -380,8 +394,16 @@ void Tfmmain::wireWork()
 
 void Tfmmain::pushRange()
 {
-    if (QueueMonitor *monitor = m_platform->monitor())
+    if (QueueMonitor *monitor = m_platform->monitor()) {
         monitor->setRange({DateTimePicker1->date(), DateTimePicker2->date(), ComboBox2->currentText()});
+        showQueue();
+    }
+}
+
+void Tfmmain::showQueue()
+{
+    if (ready())
+        m_platform->monitor()->Timer1Timer();
 }
 
 bool Tfmmain::ready() const
@@ -424,13 +446,19 @@ void Tfmmain::BitBtn8Click()
         Edit1->clear();
         Edit4->clear();
         m_platform->monitor()->forgetChoice();
+        showQueue();
     }
 }
 
 void Tfmmain::BitBtn4Click()
 {
-    if (ready())
+    if (!ready())
+        return;
+    // The boxes show the queue view's row: on another tab its row is out of sight.
+    if (PageControl1->currentWidget() == TabSheet1)
         m_platform->monitor()->changeCurrent(Edit1->text(), Edit4->text(), Edit3->text());
+    else
+        m_platform->monitor()->refuseChangeOutOfSight();
 }
 
 void Tfmmain::BitBtn3Click()
@@ -459,6 +487,7 @@ void Tfmmain::BitBtn9Click()
         return;
     Tfmdr dialog(*m_platform, this);
     dialog.exec();
+    showQueue();
 }
 
 void Tfmmain::BitBtn11Click()
@@ -488,7 +517,8 @@ void Tfmmain::N1Click()
 {
     if (!ready() || CheckEmpty(m_platform->prompter(), Label3, Edit3))
         return;
-    m_platform->entry()->queueChecked(Edit3->text(), Edit2->text());
+    if (m_platform->entry()->queueChecked(Edit3->text(), Edit2->text()))
+        showQueue();
 }
 
 int Tfmmain::highlightedRecipient() const
@@ -548,6 +578,12 @@ void Tfmmain::Edit5Change()
 {
     if (ready())
         m_platform->entry()->findContacts(Edit5->text());
+}
+
+void Tfmmain::DBGrid1ContextPopup(const QPoint &pos)
+{
+    if (DBGrid1->indexAt(pos).isValid())
+        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
 }
 
 void Tfmmain::DBGrid1CellClick(const QModelIndex &index)

@@ -18,6 +18,7 @@ class QLabel;
 class QKeyEvent;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QTabWidget;
@@ -76,11 +77,14 @@ public:
     void ComboBox3Change();
     void Edit5Change();
     void DBGrid1CellClick(const QModelIndex &index);
+    // A right-click in the queue grid: 重发's menu, over a row only (the press has chosen it).
+    void DBGrid1ContextPopup(const QPoint &pos);
     void Panel1DblClick();
     void Timer1Timer();
 
     QString statusPanelText(int panel) const;
-    // Why the running service is not sending ("" while it sends), beside status panel 0.
+    // Why messages are not going out or the views not refreshed ("" while all is well), beside
+    // status panel 0.
     QString serviceTroubleText() const;
     SmsPlatform &platform() { return *m_platform; }
 
@@ -105,6 +109,7 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     QTableView *DBGrid1, *DBGrid2, *DBGrid3;
+    QMenu *PopupMenu1;
     QAction *N6;
     ResultSet *ADODataSet1, *ADODataSet2, *ADODataSet3;
     // 0 the service's state, 1 to 3 the counters; the reason the service is not sending has a
@@ -132,8 +137,10 @@ private:
     void layoutViews();
     // After the start-up: the platform's work behind the controls.
     void wireWork();
-    // The range boxes as they stand, for the queue view.
+    // The range boxes as they stand, for the queue view, shown at once.
     void pushRange();
+    // The queue view and the counters refreshed now (after the operator's own work).
+    void showQueue();
     // False before the start-up has opened the database: the controls then do nothing.
     bool ready() const;
     // Keys in the phone box: digits and backspace, at most 11 digits.

@@ -101,12 +101,16 @@ bool MessageEntry::mailAccepted(const QString &mail)
 bool MessageEntry::queueTyped(const Typed &typed)
 {
     const QList<Recipient> checked = m_recipients.checkedEntries();
+    int queuedRows = 0;
     // One unit: a failure queues nothing, so the operator can simply try again.
     const bool queued = m_actions.run(QStringLiteral("信息保存失败，没有信息进入发送队列"), [&] {
+        queuedRows = 0;
         Transaction unit(m_db);
         MessageQueue queue(m_db, m_clock.now());
-        if (!typed.phone.isEmpty() && !typed.text.isEmpty())
+        if (!typed.phone.isEmpty() && !typed.text.isEmpty()) {
             queue.add({typed.name, typed.phone, typed.text, TypedProductId, typed.type});
+            ++queuedRows;
+        }
         if (!typed.text.isEmpty() && !checked.isEmpty()) {
             queue.loadNumbersWith(typed.text);
             QList<QueuedMessage> messages;
@@ -115,28 +119,44 @@ bool MessageEntry::queueTyped(const Typed &typed)
                     messages.append({r.name, r.phone, typed.text, ListProductId, std::nullopt});
             }
             queue.addAll(messages);
+            queuedRows += static_cast<int>(messages.size());
         }
         unit.commit();
     });
-    if (queued)
-        m_actions.prompter().information(Caption, QStringLiteral("信息保存成功"));
+    if (queued) {
+        const int listed = (typed.phone.isEmpty() ? 0 : 1) + static_cast<int>(checked.size());
+        tellQueued(queuedRows, typed.text.isEmpty() ? 0 : listed - queuedRows, QStringLiteral("已有同一信息的号码"));
+    }
     return queued;
+}
+
+void MessageEntry::tellQueued(int queued, int skipped, const QString &skippedWhich)
+{
+    // Nothing queued is no success: the operator sees that every number was skipped.
+    m_actions.prompter().ask({Caption, queued > 0 ? QStringLiteral("信息保存成功") : QStringLiteral("没有信息进入发送队列"),
+                              Prompter::Icon::Information, Prompter::Buttons::Ok,
+                              queuedAndSkipped(QStringLiteral("保存"), queued, skipped, skippedWhich)});
 }
 
 bool MessageEntry::queueChecked(const QString &text, const QString &address)
 {
     const QList<Recipient> checked = m_recipients.checkedEntries();
+    QList<QueuedMessage> messages;
     const bool queued = m_actions.run(QStringLiteral("信息保存失败，没有信息进入发送队列"), [&] {
         Transaction unit(m_db);
         MessageQueue queue(m_db, m_clock.now());
-        // No duplicate test here: the operator sends the list this text once more on purpose.
-        QList<QueuedMessage> messages;
-        for (const Recipient &r : checked)
-            messages.append({r.name, r.phone, text, address, std::nullopt});
+        // No test against the queue: the operator sends the list this text once more on purpose.
+        // A number twice in the list (a member with two cards) gets it once.
+        messages.clear();
+        for (const Recipient &r : checked) {
+            if (queue.claim(r.phone))
+                messages.append({r.name, r.phone, text, address, std::nullopt});
+        }
         queue.addAll(messages);
         unit.commit();
     });
     if (queued)
-        m_actions.prompter().information(Caption, QStringLiteral("信息保存成功"));
+        tellQueued(static_cast<int>(messages.size()), static_cast<int>(checked.size() - messages.size()),
+                   QStringLiteral("列表中重复的号码"));
     return queued;
 }

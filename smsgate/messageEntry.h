@@ -50,13 +50,16 @@ public:
     };
     // 新增发送, once the text has been checked: the typed number (when there is one) gets the
     // text, and every checked recipient that has not had this text queued yet. All or nothing;
-    // true when queued ("信息保存成功" has been shown).
+    // true when the queue was written (the operator has been told how many were queued and
+    // skipped: "信息保存成功" when any were).
     bool queueTyped(const Typed &typed);
     // 添加到发送列表, once the text has been checked: every checked recipient, the address box
-    // as the product ID. True when queued.
+    // as the product ID; a number listed twice (a member with two cards) gets it once. True when
+    // the queue was written.
     bool queueChecked(const QString &text, const QString &address);
 
 private:
+    void tellQueued(int queued, int skipped, const QString &skippedWhich);
     void fillFrom(const QString &failed, const QString &sql, const QVariantList &binds);
 
     OperatorActions &m_actions;

@@ -48,9 +48,8 @@ MessageImport::Outcome MessageImport::save(const QString &numbers, const QString
 
     Prompter::Message told{QCoreApplication::applicationName(), QStringLiteral("短信导入成功"), Prompter::Icon::NoIcon,
                            Prompter::Buttons::Ok};
-    told.detail = QStringLiteral("已导入 %1 个号码，跳过 %2 个（不是11位的行，或已有同一信息的号码）")
-                      .arg(outcome.queued)
-                      .arg(outcome.skipped);
+    told.detail = queuedAndSkipped(QStringLiteral("导入"), outcome.queued, outcome.skipped,
+                                   QStringLiteral("不是11位的行，或已有同一信息的号码"));
     m_actions.prompter().ask(told);
     return outcome;
 }

@@ -4,6 +4,11 @@
 #include "queueStates.h"
 #include "timeText.h"
 
+QString queuedAndSkipped(const QString &verb, int queued, int skipped, const QString &skippedWhich)
+{
+    return QStringLiteral("已%1 %2 个号码，跳过 %3 个（%4）").arg(verb).arg(queued).arg(skipped).arg(skippedWhich);
+}
+
 MessageQueue::MessageQueue(ClubDb &db, const QDateTime &queuedAt)
     : m_db(db), m_queuedAt(db.dialect().dateTimeValue(queuedAt))
 {

@@ -20,6 +20,10 @@ struct QueuedMessage
     std::optional<QString> type;
 };
 
+// What the operator is told after a list went into the queue: how many numbers were queued
+// (`verb` names how: "导入", "保存") and how many skipped, and which ones are skipped.
+QString queuedAndSkipped(const QString &verb, int queued, int skipped, const QString &skippedWhich);
+
 // The outgoing queue as the operator's entry and the import write it: rows "等待发送" with
 // the workstation's time; the attempt count is left to the database's 0.
 class MessageQueue

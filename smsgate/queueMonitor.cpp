@@ -241,6 +241,11 @@ void QueueMonitor::changeCurrent(const QString &name, const QString &phone, cons
     refresh();
 }
 
+void QueueMonitor::refuseChangeOutOfSight()
+{
+    m_actions.prompter().information(Caption, QStringLiteral("请在实时信息发送页点选要修改的信息"));
+}
+
 void QueueMonitor::resendCurrent()
 {
     const qint64 fid = chosenKey(QStringLiteral("请先在列表中点选要重发的信息"));

@@ -65,6 +65,9 @@ public:
     // Without a chosen row the operator is told to pick one first.
     void deleteCurrent();
     void changeCurrent(const QString &name, const QString &phone, const QString &text);
+    // 修改 while the queue view is out of sight (the search tab shows): refused with a hint,
+    // since the row it would change is not the one the operator sees.
+    void refuseChangeOutOfSight();
     // 重发: the chosen row waits to be sent again, in any state but the one the service is
     // sending, then the view is refreshed.
     void resendCurrent();

@@ -54,13 +54,6 @@ SendService::SendService(ClubDb &db, Prompter &prompter, CoreLog &log, GatewayCl
     connect(&m_timer, &QTimer::timeout, this, &SendService::Timer2Timer);
 }
 
-QString SendService::statusText() const
-{
-    if (!m_running || m_trouble.isEmpty())
-        return m_state;
-    return m_state + QStringLiteral("：") + m_trouble;
-}
-
 void SendService::startService()
 {
     try {
@@ -121,7 +114,7 @@ qint64 SendService::rowInHand() const
 {
     if (requestUnderWay())
         return m_sending.fid;
-    return m_unmarked ? m_unmarked->fid : 0;
+    return m_unmarked ? m_unmarked->row.fid : 0;
 }
 
 bool SendService::sendOldest()
@@ -132,9 +125,9 @@ bool SendService::sendOldest()
     if (!picked)
         return false;
 
-    m_sending = {picked->fid, picked->count};
+    m_sending = picked->row;
     GatewayCall *call = m_gateway.post(gatewayquery::sendTarget(m_account.user, m_account.password, picked->productId,
-                                                                picked->number, picked->text + m_account.signature));
+                                                                picked->number, picked->row.text + m_account.signature));
     m_call = call;
     connect(call, &GatewayCall::finished, this, [this, call] { recordAnswer(call); });
     return true;
@@ -148,25 +141,23 @@ std::optional<SendService::Picked> SendService::pickOldest()
     }
 
     const Statement oldest = m_db.dialect().selectTop(
-        1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= ? "
+        1, QStringLiteral("fid, fphone, fmess, fcount, fadg, fname from sms_mess where fstate = ? and fcount <= ? "
                           "order by fdatetime, fid"),
         {queuestate::SmsWaiting, LastCount});
     const QList<QVariantList> rows = m_db.rows(oldest);
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantList &row = rows.first();
-    const qint64 fid = rowKey(row.at(0));
-    const QString number = trimControl(textOf(row.at(1)));
-
-    const int count = row.at(3).toInt();
+    const Taken taken{rowKey(row.at(0)), textOf(row.at(5)), textOf(row.at(1)), textOf(row.at(2)), row.at(3).toInt()};
+    const QString number = trimControl(taken.phone);
     // Only the length is checked: the gateway knows which numbers exist.
     if (gbk::byteLength(number) != 11) {
-        m_db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, ftype = ?, fcount = ? where fid = ? and fstate = ? and fcount = ?"),
-                     {queuestate::SmsFailed, WrongNumber, WrongNumberCount, fid, queuestate::SmsWaiting, count});
+        writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?, fcount = ?"),
+                     {queuestate::SmsFailed, WrongNumber, WrongNumberCount}, WrongNumber);
         return std::nullopt;
     }
     // The row's own product ID serves this message only; boardhub's rows have none.
-    return Picked{fid, number, textOf(row.at(2)), count, textOf(row.at(4))};
+    return Picked{taken, number, textOf(row.at(4))};
 }
 
 void SendService::recordAnswer(GatewayCall *call)
@@ -191,48 +182,47 @@ void SendService::writeAnswer(GatewayCall *call)
         return;
     }
     const QString answer = call->answer();
-    const Sending taken = m_sending;
+    const Taken taken = m_sending;
     if (answer.startsWith(QLatin1String("1,"))) {
         setTrouble({}, {});
         try {
-            m_db.runUnit([&] { markAccepted({taken.fid, taken.count, answer}); });
+            m_db.runUnit([&] { markAccepted({taken, answer}); });
         } catch (const std::exception &e) {
             // The member has the message: do not send it again while the row is unmarked.
-            m_unmarked = Accepted{taken.fid, taken.count, answer};
+            m_unmarked = Accepted{taken, answer};
             tickFailed(e);
         }
         return;
     }
     setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
                QStringLiteral("The SMS gateway did not take the message"));
-    int written = 0;
     m_db.runUnit([&] {
         if (taken.count >= LastCount)
-            written = m_db.execAffected(
-                QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
-                {queuestate::SmsFailed, answer, taken.fid, queuestate::SmsWaiting, taken.count});
+            writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsFailed, answer}, answer);
         else
-            written = m_db.execAffected(
-                QStringLiteral("update sms_mess set fcount = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
-                {taken.count + 1, answer, taken.fid, queuestate::SmsWaiting, taken.count});
+            writeOutcome(taken, QStringLiteral("fcount = ?, ftype = ?"), {taken.count + 1, answer}, answer);
     });
-    outcomeWritten(written, taken.fid, answer);
 }
 
 void SendService::markAccepted(const Accepted &accepted)
 {
-    // Every outcome changes the state or the count, so a row that still matches is one row
-    // written on every engine (MariaDB counts changed rows only).
-    const int written = m_db.execAffected(
-        QStringLiteral("update sms_mess set fstate = ?, ftype = ? where fid = ? and fstate = ? and fcount = ?"),
-        {queuestate::SmsSent, accepted.answer, accepted.fid, queuestate::SmsWaiting, accepted.count});
-    outcomeWritten(written, accepted.fid, accepted.answer);
+    writeOutcome(accepted.row, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsSent, accepted.answer},
+                 accepted.answer);
 }
 
-void SendService::outcomeWritten(int rows, qint64 fid, const QString &answer)
+void SendService::writeOutcome(const Taken &row, const QString &set, QVariantList binds, const QString &answer)
 {
-    if (rows == 0)
-        m_log.append(QStringLiteral("信息 %1 在发送期间已被改动或删除，短信网关的回答没有写入（回答：%2）").arg(fid).arg(answer));
+    // Every outcome changes the state or the count, so a row that still matches is one row
+    // written on every engine (MariaDB counts changed rows only). Name and number may be NULL
+    // (boardhub's rows have no name): compared as the "" they were read as.
+    binds << row.fid << queuestate::SmsWaiting << row.count << row.name << row.phone << row.text;
+    const int written = m_db.execAffected(
+        QStringLiteral("update sms_mess set ") + set
+            + QStringLiteral(" where fid = ? and fstate = ? and fcount = ? and coalesce(fname, '') = ? "
+                             "and coalesce(fphone, '') = ? and coalesce(fmess, '') = ?"),
+        binds);
+    if (written == 0)
+        m_log.append(QStringLiteral("信息 %1 在发送期间已被改动或删除，短信网关的回答没有写入（回答：%2）").arg(row.fid).arg(answer));
 }
 
 void SendService::endTick()
@@ -266,7 +256,7 @@ void SendService::sendTestMessage(const QString &phone, const QString &text)
 void SendService::setState(const QString &state)
 {
     m_state = state;
-    emit statusChanged(statusText());
+    emit statusChanged();
 }
 
 void SendService::setTrouble(const QString &forOperator, const QString &detail)
@@ -277,7 +267,7 @@ void SendService::setTrouble(const QString &forOperator, const QString &detail)
     m_log.append(forOperator.isEmpty() ? QStringLiteral("短信网关恢复正常，信息照常发送")
                                        : QStringLiteral("%1 (%2)").arg(forOperator, detail));
     if (m_running)
-        emit statusChanged(statusText());
+        emit statusChanged();
 }
 
 void SendService::tickFailed(const std::exception &e)

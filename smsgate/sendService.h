@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 class ClubDb;
@@ -53,37 +54,37 @@ public:
     // The row whose message is with the gateway, or accepted by it and not yet marked sent;
     // 0 when there is none. The operator may not change or delete it meanwhile.
     qint64 rowInHand() const;
-    // The service's state, and while it runs why messages are not going out, in one line.
-    QString statusText() const;
     // Status panel 0: the service's state alone.
     const QString &stateText() const { return m_state; }
     // While the service runs, why messages are not going out; "" while they go out.
     QString troubleText() const { return m_running ? m_trouble : QString(); }
 
 signals:
-    void statusChanged(const QString &text);
+    // The state or the trouble has changed.
+    void statusChanged();
     // A tick has ended: without a row, after a wrong number, or when its answer is recorded.
     void tickFinished();
 
 private:
-    struct Sending
+    // A row as the tick took it: its outcome is written only while the row still reads so.
+    struct Taken
     {
         qint64 fid = 0;
+        QString name;
+        QString phone; // as stored, before trimming
+        QString text;
         int count = 0;
     };
     struct Accepted
     {
-        qint64 fid = 0;
-        int count = 0; // as the row was taken
+        Taken row;
         QString answer;
     };
     // The oldest pending row, as the gateway is to get it.
     struct Picked
     {
-        qint64 fid = 0;
+        Taken row;
         QString number;
-        QString text;
-        int count = 0;
         QString productId;
     };
 
@@ -96,9 +97,10 @@ private:
     void writeAnswer(GatewayCall *call);
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
-    // The outcome goes into the row only as the tick took it: still waiting, with the count it
-    // was sent with. A row the operator changed meanwhile stays as they set it; the log says so.
-    void outcomeWritten(int rows, qint64 fid, const QString &answer);
+    // Writes an outcome (`set` and its binds) into the row only as the tick took it: still
+    // waiting, with the count, name, number and text it was sent with. A row the operator
+    // changed meanwhile stays as they set it and goes out later; the log says so.
+    void writeOutcome(const Taken &row, const QString &set, QVariantList binds, const QString &answer);
     void endTick();
     void setState(const QString &state);
     // Why messages are not going out ("" when they are), told to the panel and the log when
@@ -119,7 +121,7 @@ private:
     QString m_lastTickError;
     bool m_tickHadError = false;
     QPointer<GatewayCall> m_call;
-    Sending m_sending;
+    Taken m_sending;
     // A message the gateway accepted whose row could not be marked: it is marked before
     // anything else is sent, never sent twice.
     std::optional<Accepted> m_unmarked;

@@ -80,14 +80,18 @@ int SmsPlatform::FormCreate()
     if (!m_db)
         return ExitNoDatabase;
     // A restarted database server is opened anew by the next unit of work; the loss and the
-    // recovery are told once each.
-    m_db->setReporter([this](const QString &line) { m_log.append(line); });
+    // recovery are told once each, in the log and, while it lasts, in the status bar.
+    m_db->setReporter([this](const QString &line) {
+        m_log.append(line);
+        m_dbTrouble = m_db->isLost() ? line : QString();
+        emit statusChanged();
+    });
     clubschema::reportMissingIndexes(*m_db, [this](const QString &line) { m_log.append(line); });
 
     m_gateway = std::make_unique<GatewayClient>(m_settings.gateway, m_env.gatewayTimeoutMs);
     m_gateway->setObjectName(QStringLiteral("idhtp1"));
     m_send = std::make_unique<SendService>(*m_db, prompter, m_log, *m_gateway, m_settings.account, Timer2);
-    connect(m_send.get(), &SendService::statusChanged, this, &SmsPlatform::serviceStatusChanged);
+    connect(m_send.get(), &SendService::statusChanged, this, &SmsPlatform::statusChanged);
     m_actions = std::make_unique<OperatorActions>(*m_db, prompter, m_log);
     m_monitor = std::make_unique<QueueMonitor>(*m_actions, *m_send, Timer1, ADODataSet1, ADODataSet3);
     // Both date boxes start on the day of the program's start, the state box on "全部".
@@ -113,6 +117,13 @@ void SmsPlatform::openViews()
     openEmpty(*m_db, ADODataSet1, QStringLiteral("sms_mess"));
     openEmpty(*m_db, ADODataSet2, QStringLiteral("sms_getmess"));
     openEmpty(*m_db, ADODataSet3, QStringLiteral("sms_mess"));
+}
+
+QString SmsPlatform::troubleText() const
+{
+    if (!m_dbTrouble.isEmpty())
+        return m_dbTrouble;
+    return m_send ? m_send->troubleText() : QString();
 }
 
 QDate SmsPlatform::today() const

@@ -47,6 +47,9 @@ public:
     ClubDb *database() const { return m_db.get(); }
     GatewayClient *gateway() const { return m_gateway.get(); }
     SendService *sendService() const { return m_send.get(); }
+    // Why messages are not going out or the views not refreshed, for the status bar: the lost
+    // database while it is lost, otherwise the send service's trouble; "" while all is well.
+    QString troubleText() const;
     // 开启服务, 停止服务, 测试信息; nothing before the start-up has opened the database.
     void startService();
     void stopService();
@@ -72,8 +75,8 @@ public:
     QTimer Timer1, Timer2;
 
 signals:
-    // Status panel 0 has a new text.
-    void serviceStatusChanged(const QString &text);
+    // The service's state or the trouble has changed.
+    void statusChanged();
 
 private:
     void openViews();
@@ -91,4 +94,6 @@ private:
     std::unique_ptr<MessageEntry> m_entry;
     std::unique_ptr<MessageImport> m_import;
     bool m_startCompleted = false;
+    // The database's report of its loss, while it is lost.
+    QString m_dbTrouble;
 };

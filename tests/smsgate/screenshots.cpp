@@ -1,6 +1,6 @@
 // The operator's windows of smsgate as they look on a club workstation, for a person to look
 // at: the main window on both tabs with a day of messages and a gateway that refuses (its reason
-// in the status bar), and the contact window. Run under Xvfb by screenshot.sh.
+// in the status bar), the contact window, and the main window with its database lost. Run under Xvfb by screenshot.sh.
 //   smsgate_screenshots OUT_DIR SUFFIX
 #include "fillComboBox.h"
 #include "frmmain.h"
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -90,5 +91,15 @@ int main(int argc, char **argv)
     contact.ComboBox1->showPopup();
     save(&contact, QStringLiteral("%1/smsgate-contact-%2.png").arg(out, suffix));
     contact.ComboBox1->hidePopup();
+    contact.hide();
+
+    // The club database's file moved away: the status bar says so instead of the gateway's trouble.
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    const QString file = db.spec().file;
+    if (!QFile::rename(file, file + QStringLiteral(".away")))
+        qFatal("cannot move %s away", qPrintable(file));
+    w.Timer1Timer();
+    save(&w, QStringLiteral("%1/smsgate-lost-%2.png").arg(out, suffix));
+    QFile::rename(file + QStringLiteral(".away"), file);
     return 0;
 }

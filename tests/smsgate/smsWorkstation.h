@@ -7,6 +7,7 @@
 #include "smsGateEnvironment.h"
 #include "testDb.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 // A workstation folder for smsgate on a fresh club database (with the demo members and
@@ -52,5 +53,25 @@ struct SmsWorkstation
     TestDb t{true};
     QTemporaryDir dir;
     GatewayRecorder gateway;
+    ScriptedPrompter prompter;
+};
+
+// A second workstation of the same club: its own folder (a copy of the first's connect.ini),
+// its own lock and operator.
+struct SmsNeighbour
+{
+    explicit SmsNeighbour(SmsWorkstation &first) : club(first)
+    {
+        QFile::copy(first.dir.filePath(QStringLiteral("connect.ini")), dir.filePath(QStringLiteral("connect.ini")));
+    }
+
+    SmsGateEnvironment env()
+    {
+        return {dir.filePath(QStringLiteral("connect.ini")), dir.filePath(QStringLiteral("smsgate.lock")), &prompter,
+                &club.t.clock(), 5000};
+    }
+
+    SmsWorkstation &club;
+    QTemporaryDir dir;
     ScriptedPrompter prompter;
 };

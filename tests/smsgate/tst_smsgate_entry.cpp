@@ -118,6 +118,7 @@ void TestSmsGateEntry::newSendToTypedAndChecked()
     e.w.BitBtn8->click();
     QCOMPARE(e.ws.shownTexts(), QStringList{QStringLiteral("信息保存成功")});
     QCOMPARE(e.ws.prompter.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(e.ws.prompter.shown.first().detail, QStringLiteral("已保存 3 个号码，跳过 0 个（已有同一信息的号码）"));
     const QList<QStringList> first{row("客人", "13600000001", "周末八折", "供应商", "676766"),
                                    row("李女士", "13900139002", "周末八折", "", "411623"),
                                    row("王先生", "13700137003", "周末八折", "", "411623")};
@@ -133,8 +134,17 @@ void TestSmsGateEntry::newSendToTypedAndChecked()
     QCOMPARE(e.marks(), (QList<bool>{true, true, true, true}));
     QTest::keyClicks(e.w.Edit4, QStringLiteral("13600000001"));
     e.w.BitBtn8->click();
-    QCOMPARE(e.queued(), (first + QList<QStringList>{row("", "13600000001", "周末八折", "供应商", "676766"),
-                                                     row("张先生", "13800138001", "周末八折", "", "411623")}));
+    const QList<QStringList> second = first + QList<QStringList>{row("", "13600000001", "周末八折", "供应商", "676766"),
+                                                                 row("张先生", "13800138001", "周末八折", "", "411623")};
+    QCOMPARE(e.queued(), second);
+    QCOMPARE(e.ws.prompter.shown.last().detail, QStringLiteral("已保存 2 个号码，跳过 3 个（已有同一信息的号码）"));
+    // every checked member holds the text and no number is typed: nothing is queued, and that is
+    // what the operator is told
+    e.w.BitBtn8->click();
+    QCOMPARE(e.queued(), second);
+    QCOMPARE(e.ws.shownTexts().last(), QStringLiteral("没有信息进入发送队列"));
+    QCOMPARE(e.ws.prompter.shown.last().icon, Prompter::Icon::Information);
+    QCOMPARE(e.ws.prompter.shown.last().detail, QStringLiteral("已保存 0 个号码，跳过 4 个（已有同一信息的号码）"));
     e.w.Button3->click();
     QCOMPARE(e.marks(), (QList<bool>{false, false, false, false}));
     QVERIFY(e.ws.prompter.errors.isEmpty());
@@ -191,6 +201,17 @@ void TestSmsGateEntry::addToSendList()
     const QStringList once = row("张先生", "13800138001", "生日快乐", "", "888");
     QCOMPARE(e.queued(), (QList<QStringList>{once, once}));
     QCOMPARE(e.marks(), QList<bool>{true});
+    QCOMPARE(e.ws.prompter.shown.last().detail, QStringLiteral("已保存 1 个号码，跳过 0 个（列表中重复的号码）"));
+
+    // 张先生's two cards share one phone: it gets the text once
+    e.pickMemberType(MessageEntry::AllMembers);
+    e.w.Button2->click();
+    e.w.Edit3->setText(QStringLiteral("新春快乐"));
+    e.w.N1->trigger();
+    QCOMPARE(e.ws.rows(QStringLiteral("select fphone from sms_mess where fmess = ? order by fid"), {QStringLiteral("新春快乐")}),
+             (QList<QStringList>{{"13800138001"}, {"13900139002"}, {"13700137003"}}));
+    QCOMPARE(e.ws.shownTexts().last(), QStringLiteral("信息保存成功"));
+    QCOMPARE(e.ws.prompter.shown.last().detail, QStringLiteral("已保存 3 个号码，跳过 1 个（列表中重复的号码）"));
 }
 
 // A name holding ":" or a quote reaches the queue whole, with its own number.

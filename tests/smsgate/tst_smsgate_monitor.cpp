@@ -7,11 +7,14 @@
 #include "smsWorkstation.h"
 #include "xlsxReader.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -80,7 +83,8 @@ struct Monitor
     QStringList counters() const { return {w.statusPanelText(1), w.statusPanelText(2), w.statusPanelText(3)}; }
 
     // A click on a row of the queue view, as the operator makes it.
-    void click(const QString &text)
+    void click(const QString &text) { click(w, text); }
+    static void click(Tfmmain &w, const QString &text)
     {
         const int row = static_cast<int>(texts(w.ADODataSet1).indexOf(text));
         QVERIFY2(row >= 0, qPrintable(text));
@@ -89,6 +93,16 @@ struct Monitor
         QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, w.DBGrid1->visualRect(cell).center());
         QCOMPARE(w.ADODataSet1->currentRow(), row);
     }
+    // A right-click at a point of the queue grid: the press, then the menu's request.
+    void rightClick(const QPoint &at)
+    {
+        QWidget *viewport = w.DBGrid1->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+    }
+    QString chosen() const { return w.ADODataSet1->text(w.ADODataSet1->currentRow(), QStringLiteral("fmess")); }
 
     SmsWorkstation ws;
     Tfmmain w{ws.env()};
@@ -113,6 +127,11 @@ private slots:
     void deleteChangeAndResend();
     void choiceAcrossRefresh_data();
     void choiceAcrossRefresh();
+    void keysMoveTheChoice_data();
+    void keysMoveTheChoice();
+    void rightClickOffTheRows();
+    void textChangedOnAnotherWorkstationWhileSent();
+    void lostDatabaseShown();
     void exportShowsTheTabsGrid();
 };
 
@@ -139,8 +158,9 @@ void TestSmsGateMonitor::queueView()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, counters);
     Monitor m;
-    QCOMPARE(m.w.ADODataSet1->rowCount(), 0); // nothing before the first tick
-    QCOMPARE(m.w.statusPanelText(1), QStringLiteral("等待发送数："));
+    // the start shows the day at once, not at the first tick
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "f", "c"}));
+    QCOMPARE(m.counters(), DayCounters);
     m.w.ComboBox2->setEditable(state.isEmpty());
     m.w.ComboBox2->setCurrentText(state);
     m.w.DateTimePicker1->setDate(firstDay);
@@ -277,10 +297,21 @@ void TestSmsGateMonitor::deleteChangeAndResend()
     m.w.BitBtn4->click();
     QCOMPARE(m.ws.shownTexts().last(), QStringLiteral("信息修改成功"));
 
-    // 删除 does nothing on the search tab; on the queue tab it deletes a failed message at once
+    // 删除 does nothing on the search tab; 修改 there is refused with a hint, even with the boxes
+    // holding another message's texts: the queue view's row is out of sight
     m.w.PageControl1->setCurrentWidget(m.w.TabSheet3);
+    m.w.BitBtn1->click();
     m.w.BitBtn3->click();
     QCOMPARE(m.row(QStringLiteral("c")).size(), 5);
+    m.w.DBGrid3->selectRow(0);
+    m.w.Edit1->setText(QStringLiteral("张三"));
+    m.w.Edit4->setText(QStringLiteral("13800000001"));
+    m.w.Edit3->setText(QStringLiteral("新的内容"));
+    m.w.BitBtn4->click();
+    QCOMPARE(m.ws.shownTexts().last(), QStringLiteral("请在实时信息发送页点选要修改的信息"));
+    QCOMPARE(m.row(QStringLiteral("c")), (QStringList{"O'Neil", "13800000033", "c", Failed, "2"}));
+    QVERIFY(m.ws.rows(QStringLiteral("select fid from sms_mess where fmess = ?"), {QStringLiteral("新的内容")}).isEmpty());
+    m.ws.prompter.shown.removeLast();
     m.w.PageControl1->setCurrentWidget(m.w.TabSheet1);
     m.w.BitBtn3->click();
     QVERIFY(m.row(QStringLiteral("c")).isEmpty());
@@ -291,9 +322,11 @@ void TestSmsGateMonitor::deleteChangeAndResend()
     m.ws.db().ExecSql(QStringLiteral("update sms_mess set fcount = 3 where fid = ?"), {m.fidOf(QStringLiteral("b"))});
     m.click(QStringLiteral("a"));
     const QModelIndex b = m.w.ADODataSet1->index(1, m.w.ADODataSet1->fieldIndex(QStringLiteral("fname")));
-    QTest::mousePress(m.w.DBGrid1->viewport(), Qt::RightButton, {}, m.w.DBGrid1->visualRect(b).center());
-    QTest::mouseRelease(m.w.DBGrid1->viewport(), Qt::RightButton, {}, m.w.DBGrid1->visualRect(b).center());
+    m.rightClick(m.w.DBGrid1->visualRect(b).center());
     QCOMPARE(m.w.Edit3->text(), QStringLiteral("b"));
+    QVERIFY(m.w.PopupMenu1->isVisible());
+    QCOMPARE(m.w.PopupMenu1->actions(), QList<QAction *>{m.w.N6});
+    m.w.PopupMenu1->hide();
     m.w.N6->trigger();
     QCOMPARE(m.row(QStringLiteral("b")), (QStringList{"李四", "13800000002", "b", Pending, "0"}));
     QCOMPARE(m.counters(), (QStringList{"等待发送信息为：3", "已发送信息为：0", "发送失败信息为：0"}));
@@ -382,6 +415,9 @@ void TestSmsGateMonitor::exportShowsTheTabsGrid()
     QCOMPARE(xlsxreader::cells(opened.first(), 1),
              (QList<QStringList>{{"对象姓名", "电话号码", "对象类型", "发送内容", "发送时间", "发送状态"},
                                  {"王五", "13800000003", "号码错误!", "c", "2026-12-12 23:59:59", Failed}}));
+    // a gateway's answer cut by its column shows whole in its tooltip
+    const QModelIndex answer = m.w.ADODataSet3->index(0, m.w.ADODataSet3->fieldIndex(QStringLiteral("ftype")));
+    QCOMPARE(m.w.DBGrid3->model()->data(answer, Qt::ToolTipRole), QVariant(QStringLiteral("号码错误!")));
 
     m.w.PageControl1->setCurrentWidget(m.w.TabSheet1);
     m.w.Timer1Timer();
@@ -393,6 +429,140 @@ void TestSmsGateMonitor::exportShowsTheTabsGrid()
     QCOMPARE(xlsxreader::cells(opened.last(), 1).size(), 2);
     for (const QString &path : opened)
         QFile::remove(path);
+}
+
+void TestSmsGateMonitor::keysMoveTheChoice_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("chosen"); // the message the keys move to
+    QTest::addColumn<QString>("button");
+    // the view lists a, b, f, c
+    QTest::newRow("Down twice, 删除") << QStringLiteral("a") << QList<int>{Qt::Key_Down, Qt::Key_Down} << QStringLiteral("f")
+                                    << QStringLiteral("删除");
+    QTest::newRow("PageDown, 修改") << QStringLiteral("a") << QList<int>{Qt::Key_PageDown} << QStringLiteral("c")
+                                  << QStringLiteral("修改");
+    QTest::newRow("Up twice, 重发") << QStringLiteral("c") << QList<int>{Qt::Key_Up, Qt::Key_Up} << QStringLiteral("b")
+                                  << QStringLiteral("重发");
+}
+
+// The keys move the operator's choice as the mouse does: the boxes show the highlighted message,
+// a refresh keeps it and what the operator typed, and 删除, 修改 and 重发 act on it, never on the
+// message clicked before.
+void TestSmsGateMonitor::keysMoveTheChoice()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, chosen);
+    QFETCH(QString, button);
+    Monitor m;
+    m.click(clicked);
+    QCOMPARE(m.w.Edit3->text(), clicked);
+    for (int key : keys)
+        QTest::keyClick(m.w.DBGrid1, Qt::Key(key));
+    QCOMPARE(m.chosen(), chosen);
+    QCOMPARE(m.w.DBGrid1->selectionModel()->selectedRows().value(0).row(), m.w.ADODataSet1->currentRow());
+    QCOMPARE(m.w.Edit3->text(), chosen);
+    QCOMPARE(m.w.Edit4->text(), m.row(chosen).value(1));
+
+    // a message queued earlier in the day moves the chosen one down a row
+    m.w.Edit1->setText(QStringLiteral("改过"));
+    m.add(QStringLiteral("g"), {QDate(2026, 12, 12), QTime(8, 0, 0)}, Pending, QStringLiteral("赵六"),
+          QStringLiteral("13800000006"), QStringLiteral("411623"));
+    m.w.Timer1Timer();
+    QCOMPARE(m.chosen(), chosen);
+    QCOMPARE(m.w.Edit1->text(), QStringLiteral("改过"));
+
+    const QStringList left = m.row(clicked);
+    const QStringList before = m.row(chosen);
+    if (button == QLatin1String("删除"))
+        m.w.BitBtn3->click();
+    else if (button == QLatin1String("修改"))
+        m.w.BitBtn4->click();
+    else
+        m.w.N6->trigger();
+    QCOMPARE(m.row(clicked), left);
+    const QStringList after = m.row(chosen);
+    if (button == QLatin1String("删除"))
+        QVERIFY(after.isEmpty());
+    else if (button == QLatin1String("修改"))
+        QCOMPARE(after, (QStringList{QStringLiteral("改过"), before.at(1), chosen, before.at(3), before.at(4)}));
+    else
+        QCOMPARE(after, (QStringList{before.at(0), before.at(1), chosen, Pending, QStringLiteral("0")}));
+    QVERIFY(m.ws.prompter.errors.isEmpty());
+}
+
+// A right-click off the rows chooses nothing and offers no 重发: the message chosen before, sent
+// already, stays as it is.
+void TestSmsGateMonitor::rightClickOffTheRows()
+{
+    Monitor m;
+    m.click(QStringLiteral("b"));
+    const QPoint empty(20, m.w.DBGrid1->viewport()->height() - 5);
+    QVERIFY(!m.w.DBGrid1->indexAt(empty).isValid());
+    m.rightClick(empty);
+    QVERIFY(!m.w.PopupMenu1->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(m.chosen(), QStringLiteral("b"));
+    QCOMPARE(m.row(QStringLiteral("b")).value(3), Sent);
+    QVERIFY(m.ws.prompter.shown.isEmpty());
+}
+
+// Workstation B changes the text of the message A's gateway is sending: the gateway's answer is
+// not written into B's message, which stays waiting and goes out with B's text.
+void TestSmsGateMonitor::textChangedOnAnotherWorkstationWhileSent()
+{
+    Monitor m;
+    SmsNeighbour other(m.ws);
+    Tfmmain b(other.env());
+    QCOMPARE(b.FormCreate(), int(ExitRunning));
+    b.show();
+    b.DateTimePicker1->setDate(QDate(2026, 12, 11));
+    bool edited = false;
+    // d, the evening before, is the oldest waiting message: A sends it first
+    m.ws.gateway.onRequest = [&](const GatewayRecorder::Request &) {
+        if (std::exchange(edited, true))
+            return;
+        Monitor::click(b, QStringLiteral("d"));
+        b.Edit3->setText(QStringLiteral("changed"));
+        b.BitBtn4->click();
+    };
+    QSignalSpy ticks(m.w.platform().sendService(), &SendService::tickFinished);
+    m.w.BitBtn2->click();
+    QVERIFY(ticks.wait(20000));
+    QCOMPARE(other.prompter.shown.size(), 1);
+    QCOMPARE(other.prompter.shown.first().text, QStringLiteral("信息修改成功"));
+    QCOMPARE(m.ws.gateway.requests.size(), 1);
+    QVERIFY(m.ws.gateway.requests.first().target().contains("&content=d%E3%80%90"));
+    QCOMPARE(m.row(QStringLiteral("changed")), (QStringList{"张三", "13800000001", "changed", Pending, "0"}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m.ws.gateway.requests.size(), 2, 20000);
+    QVERIFY(m.ws.gateway.requests.at(1).target().contains("&content=changed%E3%80%90"));
+    QTRY_COMPARE_WITH_TIMEOUT(m.row(QStringLiteral("changed")).value(3), Sent, 20000);
+    m.w.BitBtn7->click();
+}
+
+// A database out of reach shows in the status bar while it lasts, with its reason.
+void TestSmsGateMonitor::lostDatabaseShown()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only (the server's restart is in the send test)");
+    Monitor m;
+    QVERIFY(m.w.serviceTroubleText().isEmpty());
+    const QString file = m.ws.db().spec().file;
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    m.w.Timer1Timer();
+    const QString lost = m.w.serviceTroubleText();
+    QVERIFY2(lost.startsWith(QStringLiteral("数据库连接中断")) && lost.contains(QStringLiteral("数据库文件已不存在")),
+             qPrintable(lost));
+    QCOMPARE(m.w.StatusReason->toolTip(), lost);
+
+    QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    m.w.Timer1Timer();
+    QCOMPARE(m.w.serviceTroubleText(), QString());
+    QVERIFY(m.ws.prompter.shown.isEmpty());
+    QVERIFY(m.ws.prompter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestSmsGateMonitor)

@@ -244,7 +244,7 @@ void TestSmsGateSend::oldestFirstCheckoutWithoutProductId()
 
     rig.service.startService();
     QVERIFY(rig.prompter.shown.isEmpty());
-    QCOMPARE(rig.service.statusText(), QStringLiteral("服务已启动"));
+    QCOMPARE(rig.service.stateText(), QStringLiteral("服务已启动"));
     rig.service.stopService();
 }
 
@@ -285,6 +285,13 @@ void TestSmsGateSend::rowChangedWhileSent_data()
     QTest::newRow("marked failed, then counted") << 1 << QStringLiteral("fail") << QByteArray("0,busy")
                                                  << QStringList{Failed, QString(), QStringLiteral("1")};
     QTest::newRow("deleted") << 0 << QStringLiteral("delete") << QByteArray("1,ok") << QStringList{};
+    // another workstation's 修改: the row waits with the operator's values and goes out later
+    for (const char *column : {"fmess", "fphone", "fname"}) {
+        QTest::newRow(QByteArray(column + QByteArray(" changed, then accepted")).constData())
+            << 0 << QString::fromLatin1(column) << QByteArray("1,ok") << QStringList{Pending, QString(), QStringLiteral("0")};
+        QTest::newRow(QByteArray(column + QByteArray(" changed, then refused")).constData())
+            << 1 << QString::fromLatin1(column) << QByteArray("0,busy") << QStringList{Pending, QString(), QStringLiteral("1")};
+    }
 }
 
 // The gateway's answer is written only into the row as the tick took it: a row changed while
@@ -304,6 +311,12 @@ void TestSmsGateSend::rowChangedWhileSent()
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {Pending, fid});
         else if (meanwhile == QLatin1String("fail"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
+        else if (meanwhile == QLatin1String("fmess"))
+            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好，改过"), fid});
+        else if (meanwhile == QLatin1String("fphone"))
+            db.ExecSql(QStringLiteral("update sms_mess set fphone = ? where fid = ?"), {QStringLiteral("13812345679"), fid});
+        else if (meanwhile == QLatin1String("fname"))
+            db.ExecSql(QStringLiteral("update sms_mess set fname = ? where fid = ?"), {QStringLiteral("李四"), fid});
         else
             db.ExecSql(QStringLiteral("delete from sms_mess where fid = ?"), {fid});
     };
@@ -357,13 +370,14 @@ void TestSmsGateSend::startChecks()
     QCOMPARE(rig.prompter.shown.first().icon, Prompter::Icon::Information);
     QVERIFY(!rig.service.running());
     QVERIFY(!rig.timer.isActive());
-    QCOMPARE(rig.service.statusText(), QStringLiteral("发送服务"));
+    QCOMPARE(rig.service.stateText(), QStringLiteral("发送服务"));
 }
 
 void TestSmsGateSend::startAndStop()
 {
     Rig rig;
-    QSignalSpy status(&rig.service, &SendService::statusChanged);
+    QStringList states;
+    connect(&rig.service, &SendService::statusChanged, this, [&] { states << rig.service.stateText(); });
     rig.service.startService();
     QVERIFY(rig.timer.isActive());
     rig.service.startService();
@@ -371,10 +385,7 @@ void TestSmsGateSend::startAndStop()
     rig.service.stopService();
     QVERIFY(!rig.timer.isActive());
     QVERIFY(rig.prompter.shown.isEmpty());
-    QCOMPARE(status.size(), 3);
-    QCOMPARE(status.at(0).first().toString(), QStringLiteral("服务已启动"));
-    QCOMPARE(status.at(1).first().toString(), QStringLiteral("服务已启动"));
-    QCOMPARE(status.at(2).first().toString(), QStringLiteral("服务已经停止"));
+    QCOMPARE(states, (QStringList{"服务已启动", "服务已启动", "服务已经停止"}));
 
     // Stopped while the gateway is being asked: the answer is recorded, the service stays off.
     rig.gateway.defaultReply = GatewayRecorder::silence();
@@ -437,6 +448,7 @@ void TestSmsGateSend::serverRestartIsSurvived()
 
     queue(QStringLiteral("before"));
     QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 1, 20000);
+    QCOMPARE(platform.troubleText(), QString());
 
     const qsizetype before = log.lines.size();
     server.stop();
@@ -448,9 +460,12 @@ void TestSmsGateSend::serverRestartIsSurvived()
     QSignalSpy ticks(platform.sendService(), &SendService::tickFinished);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 6, 30000);
     QCOMPARE(log.lines.mid(before).size(), 1);
+    // the status bar says so while it lasts
+    QVERIFY2(platform.troubleText().startsWith(QStringLiteral("数据库连接中断")), qPrintable(platform.troubleText()));
     QVERIFY2(server.start(&why), qPrintable(why));
     queue(QStringLiteral("after"));
     QTRY_COMPARE_WITH_TIMEOUT(gateway.requests.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(platform.troubleText(), QString(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(states(),
                               (QList<QStringList>{{QStringLiteral("before"), Sent}, {QStringLiteral("after"), Sent}}), 20000);
     QCOMPARE(lines(log, QStringLiteral("数据库连接中断")), 1);

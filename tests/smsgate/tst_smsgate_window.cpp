@@ -131,9 +131,10 @@ void TestSmsGateWindow::startUp()
     QVERIFY(ws.prompter.errors.isEmpty());
     QCOMPARE(w.windowTitle(), QStringLiteral("信息发送平台"));
     QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
-    QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送数："));
-    QCOMPARE(w.statusPanelText(2), QStringLiteral("已发送条数"));
-    QCOMPARE(w.statusPanelText(3), QStringLiteral("发送失败数"));
+    // the counters are counted at once, not at the first tick
+    QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送信息为：0"));
+    QCOMPARE(w.statusPanelText(2), QStringLiteral("已发送信息为：0"));
+    QCOMPARE(w.statusPanelText(3), QStringLiteral("发送失败信息为：0"));
     QVERIFY(w.Timer2->isActive());
     QVERIFY(w.Timer1->isActive());
     QVERIFY(!w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet2)));
