@@ -139,12 +139,12 @@ void BarCounter::tick()
     };
     try {
         // The clean-up has just tried to open a lost database anew: the lists are read on the
-        // connection as it stands (a file opened for reading only) rather than waiting for the
-        // next try.
-        if (m_db.isLost())
-            refresh();
-        else
+        // connection it left open (a file opened for reading only) rather than waiting for the
+        // next try; with none open they keep what they showed.
+        if (!m_db.isLost())
             m_db.runUnit(refresh);
+        else if (m_db.connection().isOpen())
+            refresh();
     } catch (const std::exception &e) {
         // while the clean-up fails, its error tells what is wrong
         if (!cleanUpFailed)

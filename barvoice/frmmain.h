@@ -48,7 +48,7 @@ public:
     QAction *N1;
     QAction *N2;
     QStatusBar *StatusBar1;
-    QLabel *StatusPane1;  // the latest line of the bar's log
+    QLabel *StatusPane1;  // the latest line of the bar's log, or why the database is out of reach
 
 public slots:
     void Timer1Timer();
