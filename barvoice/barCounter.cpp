@@ -6,6 +6,7 @@
 #include "clubStartup.h"
 #include "coreLog.h"
 #include "iniFile.h"
+#include "outageNotice.h"
 #include "queueStates.h"
 #include "spokenText.h"
 #include "timeText.h"
@@ -107,23 +108,53 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
 
 void BarCounter::tick()
 {
-    // A restarted database server is opened anew and the step tried once more.
-    m_db.runUnit([this] { cleanUp(); });
+    // A restarted database server is opened anew and the step tried once more. What the
+    // clean-up raises is the tick's error, raised once the lists are read: a file the bar may
+    // read but not write still shows its requests.
+    std::exception_ptr cleanUpFailed;
     try {
-        m_db.runUnit([this] {
-            reload(m_goods, m_goodsQuery);
-            if (m_fpf)
-                announceFirstOf(m_firstQuery);
-            reload(m_smallItems, m_smallItemQuery);
-            reload(m_allRequests, m_allQuery);
-            if (m_fpf)
-                announceFirstOf(m_secondQuery);
-        });
-    } catch (const std::exception &e) {
-        drop(QString::fromUtf8(e.what()));
+        m_db.runUnit([this] { cleanUp(); });
     } catch (...) {
-        drop(QStringLiteral("unknown error"));
+        cleanUpFailed = std::current_exception();
     }
+    const auto refresh = [this] {
+        // a claim that cannot be written leaves the lists after it to be read all the same
+        std::exception_ptr claimFailed;
+        const auto announce = [&](const Statement &query) {
+            try {
+                if (m_fpf)
+                    announceFirstOf(query);
+            } catch (...) {
+                if (!claimFailed)
+                    claimFailed = std::current_exception();
+            }
+        };
+        reload(m_goods, m_goodsQuery);
+        announce(m_firstQuery);
+        reload(m_smallItems, m_smallItemQuery);
+        reload(m_allRequests, m_allQuery);
+        announce(m_secondQuery);
+        if (claimFailed)
+            std::rethrow_exception(claimFailed);
+    };
+    try {
+        // The clean-up has just tried to open a lost database anew: the lists are read on the
+        // connection it left open (a file opened for reading only) rather than waiting for the
+        // next try; with none open they keep what they showed.
+        if (!m_db.isLost())
+            m_db.runUnit(refresh);
+        else if (m_db.connection().isOpen())
+            refresh();
+    } catch (const std::exception &e) {
+        // while the clean-up fails, its error tells what is wrong
+        if (!cleanUpFailed)
+            drop(e);
+    } catch (...) {
+        if (!cleanUpFailed)
+            drop(std::exception());
+    }
+    if (cleanUpFailed)
+        std::rethrow_exception(cleanUpFailed);
 }
 
 void BarCounter::cleanUp()
@@ -196,10 +227,11 @@ BarCounter::Confirmation BarCounter::confirm(qint64 fid)
     return outcome;
 }
 
-void BarCounter::drop(const QString &error)
+void BarCounter::drop(const std::exception &error)
 {
     try {
-        m_log.append(QStringLiteral("刷新请求失败：") + error);
+        qWarning("barvoice: refreshing the requests failed: %s", error.what());
+        m_log.append(QStringLiteral("刷新请求失败：") + OutageNotice::reasonFor(error));
     } catch (...) {
         // a failing log must not end the tick's caller
     }

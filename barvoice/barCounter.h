@@ -36,8 +36,9 @@ public:
     BarCounter &operator=(const BarCounter &) = delete;
 
     // The 3-second tick. An error of the two clean-up statements at its start is raised (it
-    // is the program's default error message) and ends the tick; every later error is
-    // logged and dropped: the lists keep what they showed, the next tick starts afresh.
+    // is the program's default error message) once the lists have been read all the same;
+    // every later error is logged and dropped: the lists keep what they showed, the next tick
+    // starts afresh.
     void tick();
 
     // The tick's first step: requests without text go, goods never announced count as
@@ -74,7 +75,7 @@ public:
 private:
     void reload(RequestList &list, const Statement &query);
     void announceFirstOf(const Statement &query);
-    void drop(const QString &error);
+    void drop(const std::exception &error);
 
     std::unique_ptr<ClubDb> m_ownDb;  // first: the database outlives everything that uses it
     ClubDb &m_db;

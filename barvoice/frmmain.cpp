@@ -54,7 +54,8 @@ QGroupBox *panel(const QString &name, const QString &caption, QWidget *content, 
 } // namespace
 
 Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent)
-    : QMainWindow(parent), m_prompter(prompter), m_ini(std::move(ini)), m_voice(std::move(voice))
+    : QMainWindow(parent), m_prompter(prompter), m_ini(std::move(ini)), m_voice(std::move(voice)),
+      m_outage(prompter, [this](const QString &line) { m_log.append(line); }, [this] { showStatus(); })
 {
     setObjectName(QStringLiteral("fmmain"));
     setWindowTitle(QStringLiteral("水吧台语音"));
@@ -136,10 +137,11 @@ bool Tfmmain::FormCreate()
 
 // Every column as wide as what it shows and the request's text taking the rest of the line,
 // wrapped where it is longer, so that the waiters read the whole request from behind the
-// counter. A reload forgets the
-// grid's columns, so they are set again after each one. The request the waiter picked stays
-// picked wherever new requests push it, so that the double-click confirms that one; only when
-// it has left the list does the goods list go back to its first row.
+// counter. A reload forgets the grid's columns, so they are set again after each one. The
+// request the waiter picked stays picked wherever new requests push it, so that the
+// double-click confirms that one; only when it has left the list does the goods list go back to
+// its first row. The list stays where the waiter scrolled it: picking the row again does not
+// scroll it into sight, or the list would jump under the pointer at every refresh.
 void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
 {
     grid->setModel(&list);
@@ -166,8 +168,12 @@ void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
         int row = picked->fid == 0 ? -1 : list.rowOf(picked->fid);
         if (row < 0 && firstWhenGone)
             row = 0;
-        if (row >= 0 && row < list.rowCount())
+        if (row >= 0 && row < list.rowCount()) {
+            const bool autoScroll = grid->hasAutoScroll();
+            grid->setAutoScroll(false);
             grid->setCurrentIndex(list.index(row, picked->column));
+            grid->setAutoScroll(autoScroll);
+        }
     });
 }
 
@@ -176,19 +182,20 @@ void Tfmmain::Timer1Timer()
     if (!m_counter)
         return;
     Timer1->stop();
-    QString failure;
+    std::exception_ptr failure;
     DBGrid1->setUpdatesEnabled(false);
     try {
         m_counter->tick();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        failure = std::current_exception();
     }
     DBGrid1->setUpdatesEnabled(true);
     Timer1->start();
-    if (!failure.isEmpty())
-        showError(failure);
+    // the box nests the event loop: the ticks go on while it is open
+    if (failure)
+        m_outage.failed(failure);
+    else
+        m_outage.answered();
 }
 
 void Tfmmain::DBGrid1DblClick(const QModelIndex &index)
@@ -258,6 +265,20 @@ void Tfmmain::showError(const QString &text)
 void Tfmmain::drainLog()
 {
     const CoreLog::Batch batch = m_log.take();
-    if (!batch.lines.isEmpty())
-        StatusPane1->setText(timetext::formatTime(m_clock.now().time()) + QLatin1Char(' ') + batch.lines.last());
+    if (batch.lines.isEmpty())
+        return;
+    m_lastLine = timetext::formatTime(m_clock.now().time()) + QLatin1Char(' ') + batch.lines.last();
+    showStatus();
+}
+
+void Tfmmain::showStatus()
+{
+    if (!m_outage.out()) {
+        m_outageSince.clear();
+        StatusPane1->setText(m_lastLine);
+        return;
+    }
+    if (m_outageSince.isEmpty())
+        m_outageSince = timetext::formatTime(m_clock.now().time());
+    StatusPane1->setText(m_outageSince + QLatin1Char(' ') + m_outage.reason());
 }

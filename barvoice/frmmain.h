@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "coreLog.h"
 #include "iniFile.h"
+#include "outageNotice.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -47,7 +48,7 @@ public:
     QAction *N1;
     QAction *N2;
     QStatusBar *StatusBar1;
-    QLabel *StatusPane1;  // the latest line of the bar's log
+    QLabel *StatusPane1;  // the latest line of the bar's log, or why the database is out of reach
 
 public slots:
     void Timer1Timer();
@@ -65,11 +66,17 @@ private:
     void confirmRow(RequestList &list, const QModelIndex &index);
     void showError(const QString &text);
     void drainLog();
+    // The status pane: while the database is out of reach the reason, otherwise the latest line.
+    void showStatus();
 
     Prompter &m_prompter;
     const IniFile m_ini;
     std::unique_ptr<Voice> m_voice;  // until FormCreate hands it to the counter
     SystemClock m_clock;
     CoreLog m_log;
+    // The tick's clean-up fails every 3 seconds while the database is out of reach: one box.
+    OutageNotice m_outage;
+    QString m_lastLine;     // the latest line of the log, with its time
+    QString m_outageSince;  // the time the outage began
     std::unique_ptr<BarCounter> m_counter;  // after m_log: its speech thread writes to the log
 };

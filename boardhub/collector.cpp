@@ -57,7 +57,8 @@ Collector::Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports
       m_context(clock, log, prompter, *this), m_handlers(m_context),
       m_dispatcher(m_handlers, [this](const std::function<void()> &work) { m_context.inRequestUnit(work); }),
       m_road(m_context, m_dispatcher), m_staffStates(m_context), m_boardReminders(m_context), m_shiftSwap(m_context),
-      m_secondSocket(std::make_unique<SecondSocket>(*this)), m_maintenance(m_context, *m_secondSocket)
+      m_secondSocket(std::make_unique<SecondSocket>(*this)), m_maintenance(m_context, *m_secondSocket),
+      m_staffOutage(prompter, [this](const QString &line) { m_context.log.append(line); })
 {
     Timer1.setInterval(5000);
     Timer2.setInterval(20000);
@@ -163,7 +164,7 @@ void Collector::Button5Click()
         m_context.log.append(QStringLiteral("开启缺技师时系统自动安排技师"));
 }
 
-void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work)
+void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice *outage)
 {
     timer.stop();
     try {
@@ -173,9 +174,14 @@ void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<vo
     } catch (const std::exception &e) {
         if (onAfterError)
             timer.start();
-        m_context.prompter.showError(QString::fromUtf8(e.what()), [this](const QString &t) { m_context.log.append(t); });
+        if (outage)
+            outage->failed(std::current_exception());
+        else
+            m_context.prompter.showError(QString::fromUtf8(e.what()), [this](const QString &t) { m_context.log.append(t); });
         return;
     }
+    if (outage && m_started)
+        outage->answered();
     timer.start();
 }
 
@@ -184,7 +190,7 @@ void Collector::Timer1Timer()
     runTick(Timer1, true, [this] {
         // from the timer the tick is a unit of its own: a restarted server is reopened for it
         m_context.db().runUnit([this] { m_staffStates.run(); });
-    });
+    }, &m_staffOutage);
 }
 
 void Collector::Timer2Timer()

@@ -6,6 +6,7 @@
 #include "datagramRoad.h"
 #include "handlers/clubHandlers.h"
 #include "hubContext.h"
+#include "outageNotice.h"
 #include "ticks/boardReminders.h"
 #include "ticks/shiftSwap.h"
 #include "ticks/staffStates.h"
@@ -83,9 +84,10 @@ private:
     // The collection port is held by another program (a second collector, most likely): the
     // error the operator reads, at start-up and from 开始采集 alike.
     ClubError portTaken(const QUdpSocket &socket) const;
-    // Runs a tick with its timer off, so it never overlaps itself; its error is shown. The timer
-    // is on again afterwards, after an error only when `onAfterError`.
-    void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work);
+    // Runs a tick with its timer off, so it never overlaps itself; its error is shown (through
+    // `outage` when given: once per outage of the database). The timer is on again afterwards,
+    // after an error only when `onAfterError`.
+    void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice *outage = nullptr);
 
     Ports m_ports;
     HubContext m_context;
@@ -98,5 +100,7 @@ private:
     class SecondSocket;
     std::unique_ptr<SecondSocket> m_secondSocket;
     BoardMaintenance m_maintenance;
+    // The staff tick runs every 5 seconds: a lasting fault is told once, not at every tick.
+    OutageNotice m_staffOutage;
     bool m_started = false;
 };

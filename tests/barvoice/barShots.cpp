@@ -1,6 +1,8 @@
-// barshots FILE.png: the bar's window, maximised, with its three lists full of the longest
-// requests a floor sends, saved as the X display shows it (run under Xvfb at the bar's screen
-// size; see the README). Not a test: a look at what the waiters read.
+// barshots FILE.png [--lost]: the bar's window, maximised, with its three lists full of the
+// longest requests a floor sends, saved as the X display shows it (run under Xvfb at the bar's
+// screen size; see the README). With --lost the club file is removed after the first refresh:
+// the lists as they were and the reason in the status bar. Not a test: a look at what the
+// waiters read.
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -21,8 +23,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: barshots FILE.png" << Qt::endl;
+    const bool lost = args.size() == 3 && args[2] == QLatin1String("--lost");
+    if (args.size() != 2 && !lost) {
+        QTextStream(stderr) << "usage: barshots FILE.png [--lost]" << Qt::endl;
         return 1;
     }
     QTemporaryDir dir;
@@ -68,6 +71,12 @@ int main(int argc, char *argv[])
     QTest::qWait(300);
     fmmain.Timer1Timer();
     QTest::qWait(1500);  // time for the voice to say whether it can speak
+    if (lost) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+        fmmain.Timer1Timer();
+        QTest::qWait(300);
+    }
     if (!QGuiApplication::primaryScreen()->grabWindow(0).save(args[1])) {
         QTextStream(stderr) << "barshots: cannot save " << args[1] << Qt::endl;
         return 3;

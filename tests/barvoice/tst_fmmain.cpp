@@ -1,9 +1,11 @@
+#include "asPlainUser.h"
 #include "frmmain.h"
 #include "scriptedPrompter.h"
 #include "recordingVoice.h"
 #include "testDb.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -374,6 +376,159 @@ private slots:
         fmmain.Timer1Timer();
         QCOMPARE(prompter.errors.size(), 1);
         QVERIFY(fmmain.Timer1->isActive());
+    }
+    // The database out of reach or refusing the bar while the 3-second tick goes on: one box per
+    // outage with the reason in Chinese, also while the box is open, and the reason in the status
+    // bar until the database answers again; the lists keep what they showed.
+    void aLostDatabaseIsToldOncePerOutage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");  // how the box and the status begin
+        QTest::newRow("table gone") << QStringLiteral("table") << QStringLiteral("数据库出错，详情见程序的控制台输出");
+        QTest::newRow("file removed") << QStringLiteral("file") << QStringLiteral("数据库文件不存在：");
+    }
+    void aLostDatabaseIsToldOncePerOutage()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        if (fault == QLatin1String("file") && TestDb::engineName() != QLatin1String("sqlite"))
+            QSKIP("the embedded file only");
+        TestDb t(true);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        fmmain.Timer1Timer();
+        QCOMPARE(fmmain.counter()->goods().rowCount(), 1);
+        const QString file = t.db().spec().file;
+        auto lose = [&] {
+            if (fault == QLatin1String("table")) {
+                t.db().ExecSql(QStringLiteral("alter table zy_jshuiyy rename to zy_jshuiyy_away"));
+                return;
+            }
+            t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            QVERIFY(QFile::copy(file, file + QStringLiteral(".saved")));
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(file + suffix);
+        };
+
+        lose();
+        prompter.whileErrorOpen = [&] {  // the ticks that come while the box waits
+            fmmain.Timer1Timer();
+            fmmain.Timer1Timer();
+        };
+        fmmain.Timer1Timer();
+        prompter.whileErrorOpen = {};
+        fmmain.Timer1Timer();
+        fmmain.Timer1Timer();
+        QCOMPARE(prompter.errors.size(), 1);
+        QVERIFY2(prompter.errors.first().startsWith(reason), qPrintable(prompter.errors.first()));
+        QVERIFY2(fmmain.StatusPane1->text().endsWith(QLatin1Char(' ') + prompter.errors.first()),
+                 qPrintable(fmmain.StatusPane1->text()));
+        QVERIFY(fmmain.Timer1->isActive());
+        fmmain.Timer1->stop();
+        QCOMPARE(fmmain.counter()->goods().rowCount(), 1);
+
+        if (fault == QLatin1String("table")) {
+            t.db().ExecSql(QStringLiteral("alter table zy_jshuiyy_away rename to zy_jshuiyy"));
+        } else {
+            QVERIFY(QFile::rename(file + QStringLiteral(".saved"), file));
+            QTest::qWait(3100);  // a lost database is tried again every few seconds
+        }
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QCOMPARE(prompter.errors.size(), 1);
+        QVERIFY2(fmmain.StatusPane1->text().endsWith(QStringLiteral(" 数据库连接已恢复")), qPrintable(fmmain.StatusPane1->text()));
+
+        // a new outage is told again
+        lose();
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QCOMPARE(prompter.errors.size(), 2);
+    }
+
+    // A club file the bar may read but not write (restored with another owner or mode): the
+    // lists show what is there, one box and the status bar say why, and once the file is put
+    // right the bar goes on by itself.
+    void aReadOnlyFileStillShowsTheLists()
+    {
+        if (TestDb::engineName() != QLatin1String("sqlite"))
+            QSKIP("the embedded file only");
+        TestDb t(true);
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 2);
+        insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 1);
+        const QString file = t.db().spec().file;
+        const IniFile ini = iniFor(t);
+        {
+            const AsPlainUser plain(t.dir());
+            if (!plain.holds())
+                QSKIP("no unprivileged user to run as");
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            ScriptedPrompter prompter;
+            Tfmmain fmmain(prompter, ini, std::make_unique<RecordingVoice>());
+            QVERIFY(startShown(fmmain, {1024, 768}));
+            for (int tick = 0; tick < 3; ++tick)
+                fmmain.Timer1Timer();
+            fmmain.Timer1->stop();
+            QCOMPARE(fmmain.counter()->goods().rowCount(), 2);
+            QCOMPARE(fmmain.counter()->smallItems().rowCount(), 2);
+            QCOMPARE(fmmain.counter()->allRequests().rowCount(), 2);
+            QCOMPARE(prompter.errors.size(), 1);
+            QVERIFY2(prompter.errors.first().startsWith(QStringLiteral("数据库文件不可写：") + file), qPrintable(prompter.errors.first()));
+            QVERIFY2(fmmain.StatusPane1->text().endsWith(QLatin1Char(' ') + prompter.errors.first()),
+                     qPrintable(fmmain.StatusPane1->text()));
+
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QTest::qWait(3100);  // a lost database is tried again every few seconds
+            fmmain.Timer1Timer();
+            fmmain.Timer1->stop();
+            QCOMPARE(prompter.errors.size(), 1);
+            QVERIFY2(fmmain.StatusPane1->text().endsWith(QStringLiteral(" 数据库连接已恢复")), qPrintable(fmmain.StatusPane1->text()));
+        }
+        // announced once the file could be written
+        QVERIFY(t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where fpfstate = ?"), {QStringLiteral("已播放")}) > 0);
+    }
+
+    // More requests than a list shows: the waiter scrolls down, with or without a row picked,
+    // and a refresh that brings a new request leaves the list where it was scrolled.
+    void aScrolledListStaysWhereItIsAcrossTheRefresh_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("pick");
+        for (const char *grid : {"DBGrid1", "DBGrid2", "DBGrid3"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, nothing picked").arg(QLatin1String(grid)))) << QString::fromLatin1(grid) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, first row picked").arg(QLatin1String(grid)))) << QString::fromLatin1(grid) << true;
+        }
+    }
+    void aScrolledListStaysWhereItIsAcrossTheRefresh()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, pick);
+        TestDb t(true);
+        for (int minutes = 40; minutes > 0; --minutes)
+            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(200 + minutes), minutes);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        auto *view = fmmain.findChild<QTableView *>(grid);
+        QVERIFY(view);
+        QTest::qWait(50);
+        if (pick)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 4);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+
+        insertRequest(t.db(), t, QStringLiteral("260号房，第1号座位需要服务"), 0);
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        QTest::qWait(50);
+        QCOMPARE(view->model()->rowCount(), 41);
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(prompter.errors.isEmpty());
     }
 };
 

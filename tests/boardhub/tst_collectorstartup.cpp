@@ -27,6 +27,8 @@ private slots:
     void collectionButtons();
     void startingByHandOnATakenPort();
     void windowHideShowAndEnd();
+    void staffTickFaultToldOncePerOutage_data();
+    void staffTickFaultToldOncePerOutage();
 };
 
 namespace {
@@ -257,6 +259,92 @@ void TestCollectorStartup::windowHideShowAndEnd()
     const qsizetype asked = prompter.shown.size();
     QVERIFY(w.close()); // ending: no second question
     QCOMPARE(prompter.shown.size(), asked);
+}
+
+// The staff tick every 5 seconds while the database is out of reach or refuses it: one box per
+// outage with the reason in Chinese, also while the box is open; the log tells the fault once and
+// its end once.
+void TestCollectorStartup::staffTickFaultToldOncePerOutage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box");        // how the box begins
+    QTest::addColumn<QString>("faultLine");  // the log's one line on the fault
+    QTest::addColumn<QString>("backLine");   // and on its end
+    QTest::newRow("table gone") << QStringLiteral("table") << QStringLiteral("数据库出错，详情见程序的控制台输出")
+                                << QStringLiteral("数据库出错，详情见程序的控制台输出") << QStringLiteral("数据库连接已恢复");
+    QTest::newRow("file removed") << QStringLiteral("file") << QStringLiteral("数据库文件不存在：")
+                                  << QStringLiteral("数据库连接中断：数据库文件已不存在：") << QStringLiteral("数据库连接已恢复");
+}
+
+void TestCollectorStartup::staffTickFaultToldOncePerOutage()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    QFETCH(QString, faultLine);
+    QFETCH(QString, backLine);
+    if (fault == QLatin1String("file") && TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    // the automatic assignment reads the waiting rotation lines at every tick
+    HubFixture f({QStringLiteral("autocj=1"), QStringLiteral("autolp=1")});
+    QVERIFY(f.started);
+    f.hub->Timer1.stop(); // the test ticks itself
+    f.hub->Timer3.stop();
+    const QString file = f.hub->db().spec().file;
+    auto lose = [&] {
+        if (fault == QLatin1String("table")) {
+            f.t.db().ExecSql(QStringLiteral("alter table zy_xfclient rename to zy_xfclient_away"));
+            return;
+        }
+        f.t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        QVERIFY(QFile::copy(file, file + QStringLiteral(".saved")));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+    };
+    auto restore = [&] {
+        if (fault == QLatin1String("table")) {
+            f.t.db().ExecSql(QStringLiteral("alter table zy_xfclient_away rename to zy_xfclient"));
+            return;
+        }
+        QVERIFY(QFile::rename(file + QStringLiteral(".saved"), file));
+        QTest::qWait(3100); // a lost database is tried again every few seconds
+    };
+    auto count = [&](const QString &part) {
+        int n = 0;
+        for (const QString &line : std::as_const(f.log.lines))
+            n += line.startsWith(part) ? 1 : 0;
+        return n;
+    };
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors, QStringList());
+    f.log.clear();
+
+    lose();
+    // the ticks that come while the box waits
+    f.prompter.whileErrorOpen = [&] {
+        f.hub->Timer1Timer();
+        f.hub->Timer1Timer();
+    };
+    f.hub->Timer1Timer();
+    f.prompter.whileErrorOpen = {};
+    f.hub->Timer1Timer();
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QVERIFY2(f.prompter.errors.first().startsWith(box), qPrintable(f.prompter.errors.first()));
+    QVERIFY(f.hub->Timer1.isActive());
+    QCOMPARE(f.log.lines.size(), 1);
+    QVERIFY2(f.log.lines.first().startsWith(faultLine), qPrintable(f.log.lines.join(QLatin1Char('\n'))));
+
+    restore();
+    f.hub->Timer1Timer();
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors.size(), 1);
+    QCOMPARE(count(backLine), 1);
+
+    // a new outage is a new box
+    lose();
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors.size(), 2);
+    QCOMPARE(count(faultLine), 2);
 }
 
 QTEST_MAIN(TestCollectorStartup)

@@ -8,7 +8,17 @@ Prompter::Answer ScriptedPrompter::ask(const Message &message)
     return defaultAnswer;
 }
 
-void ScriptedPrompter::showError(const QString &text, const std::function<void(const QString &)> &)
+void ScriptedPrompter::showError(const QString &text, const std::function<void(const QString &)> &overflow)
 {
+    if (m_errorOpen) {
+        if (overflow)
+            overflow(text);
+        return;
+    }
     errors.append(text);
+    if (!whileErrorOpen)
+        return;
+    m_errorOpen = true;
+    whileErrorOpen();
+    m_errorOpen = false;
 }

@@ -13,4 +13,10 @@ public:
     QStringList errors;
     QList<Answer> answers;          // taken from the front
     Answer defaultAnswer = Answer::Ok;
+    // Runs while an error box is open (the ticks that come while a real box waits); an error
+    // raised meanwhile goes to the overflow, as with the real boxes.
+    std::function<void()> whileErrorOpen;
+
+private:
+    bool m_errorOpen = false;
 };
