@@ -53,8 +53,9 @@ QGroupBox *panel(const QString &name, const QString &caption, QWidget *content, 
 
 } // namespace
 
-Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent)
-    : QMainWindow(parent), m_prompter(prompter), m_ini(std::move(ini)), m_voice(std::move(voice))
+Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, const Clock *clock, QWidget *parent)
+    : QMainWindow(parent), m_prompter(prompter), m_ini(std::move(ini)), m_voice(std::move(voice)),
+      m_clock(clock ? *clock : m_systemClock)
 {
     setObjectName(QStringLiteral("fmmain"));
     setWindowTitle(QStringLiteral("水吧台语音"));

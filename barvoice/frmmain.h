@@ -25,7 +25,9 @@ class Tfmmain : public QMainWindow
 {
     Q_OBJECT
 public:
-    Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent = nullptr);
+    // clock: the workstation's time when none is given.
+    Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, const Clock *clock = nullptr,
+            QWidget *parent = nullptr);
     ~Tfmmain() override;
 
     // Start-up (BarCounter::start), then the lists on the grids and the timer. False, after
@@ -69,7 +71,8 @@ private:
     Prompter &m_prompter;
     const IniFile m_ini;
     std::unique_ptr<Voice> m_voice;  // until FormCreate hands it to the counter
-    SystemClock m_clock;
+    const SystemClock m_systemClock;
+    const Clock &m_clock;
     CoreLog m_log;
     std::unique_ptr<BarCounter> m_counter;  // after m_log: its speech thread writes to the log
 };
