@@ -389,8 +389,6 @@ private slots:
     void twoBarsWriteANeverAnnouncedRequestOnce()
     {
         TestDb t(true);
-        if (t.engine() == Engine::SQLite)
-            QSKIP("a bar's unit of work holds the whole file from its start: no other bar writes in between");
         recordWrites(t);
         insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|1"));
         auto dbA = ClubDb::open(t.connectString(), t.dir(), t.clock());
@@ -403,7 +401,8 @@ private slots:
             if (sql.startsWith(QLatin1String("update")) && betweenReadAndWrite++ == 0)
                 dbA->runUnit([&] { barA.cleanUp(); });
         });
-        dbB->runUnit([&] { barB.cleanUp(); });
+        // outside a unit of work: on SQLite a unit holds the whole file from its start
+        barB.cleanUp();
 
         QCOMPARE(betweenReadAndWrite, 1);
         QCOMPARE(written(t), QStringList{QStringLiteral("1")});
