@@ -52,21 +52,26 @@ BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std
     // Requests made in the same second stand newest first by their number, on every engine.
     const QString newestFirst = QStringLiteral(" order by fdatetime desc, fid desc");
     const QString notGoods = QStringLiteral(" and fshuiname not in (select distinct fspname from zy_spxf)");
+    // The open requests among all the years' confirmed and announced ones, found through the
+    // state columns' indexes whatever the statistics say.
+    const Dialect &d = m_db.dialect();
+    const QString unconfirmed = QStringLiteral(" where ") + d.fewRows(QStringLiteral("fstate = ?"));
+    const QString unannounced = QStringLiteral(" where ") + d.fewRows(QStringLiteral("fpfstate = ?"));
 
-    QString where = QStringLiteral(" where fstate = ?");
+    QString where = unconfirmed;
     QVariantList binds{Unconfirmed};
     addFilters(where, binds, m_settings);
     m_goodsQuery = {select + where + newestFirst, binds};
 
     // The first unannounced request in the server's order: by number, so that every engine
     // picks the same one.
-    where = QStringLiteral(" where fpfstate = ?");
+    where = unannounced;
     binds = {NotAnnounced};
     addFilters(where, binds, m_settings);
-    m_firstQuery = m_db.dialect().selectTop(1, body + where + QStringLiteral(" order by fid"), binds);
+    m_firstQuery = d.selectTop(1, body + where + QStringLiteral(" order by fid"), binds);
 
-    m_smallItemQuery = {select + QStringLiteral(" where fstate = ?") + notGoods + newestFirst, {Unconfirmed}};
-    m_allQuery = {select + QStringLiteral(" where fstate = ? order by fid"), {Unconfirmed}};
+    m_smallItemQuery = {select + unconfirmed + notGoods + newestFirst, {Unconfirmed}};
+    m_allQuery = {select + unconfirmed + QStringLiteral(" order by fid"), {Unconfirmed}};
     // Driven by the state columns' indexes: "<" or ">" rather than "<>", each side a range of
     // the index in a branch of its own (an "or" of ranges lets an engine without statistics
     // read a whole index instead), and the goods checked row by row (an "in" would lead the
@@ -78,7 +83,7 @@ BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std
     for (const auto &[column, target] : {std::pair{QStringLiteral("fstate"), Confirmed},
                                          std::pair{QStringLiteral("fpfstate"), Announced}}) {
         for (const QString &off : {QStringLiteral(" < ?"), QStringLiteral(" > ?"), QStringLiteral(" is null")}) {
-            branches << QStringLiteral("select fid from zy_jshuiyy where ") + column + off + neverAnnounced;
+            branches << QStringLiteral("select fid from zy_jshuiyy where ") + d.fewRows(column + off) + neverAnnounced;
             if (!off.endsWith(QLatin1String("null")))
                 neverBinds << target;
             neverBinds << NeverAnnounced;
@@ -86,8 +91,7 @@ BarCounter::BarCounter(ClubDb &db, const Clock &clock, BarSettings settings, std
     }
     m_neverAnnouncedQuery = {branches.join(QStringLiteral(" union ")), neverBinds};
     // Whatever the floor and counter: a seat call or a room change is for every bar.
-    m_secondQuery = m_db.dialect().selectTop(1, body + QStringLiteral(" where fpfstate = ?") + notGoods + newestFirst,
-                                             {NotAnnounced});
+    m_secondQuery = d.selectTop(1, body + unannounced + notGoods + newestFirst, {NotAnnounced});
 }
 
 BarCounter::~BarCounter() = default;
@@ -164,11 +168,15 @@ void BarCounter::cleanUp()
     // requests of earlier days are so already, and the history grows without end: an update
     // that went through all of them every 3 seconds would hold the club's database from
     // boardhub. The rows still to change are found through the state columns' indexes (a read,
-    // which holds nobody up), and only those are written.
+    // which holds nobody up), and only those are written. Another bar may have written a row
+    // since this one read it: the write leaves a row that is so already.
     const Statement &find = m_neverAnnouncedQuery;
+    const Dialect &d = m_db.dialect();
+    static const QString notYetSo = QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ? where fid = ?"
+                                                   " and (%1 or fstate is null or %2 or fpfstate is null)");
+    const QString write = notYetSo.arg(d.differs(QStringLiteral("fstate")), d.differs(QStringLiteral("fpfstate")));
     for (const QVariantList &row : m_db.rows(find.sql, find.binds))
-        m_db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = ?, fpfstate = ? where fid = ?"),
-                     {Confirmed, Announced, row.value(0).toLongLong()});
+        m_db.ExecSql(write, {Confirmed, Announced, row.value(0).toLongLong(), Confirmed, Announced});
 }
 
 void BarCounter::reload(RequestList &list, const Statement &query)

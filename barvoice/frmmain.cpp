@@ -53,8 +53,9 @@ QGroupBox *panel(const QString &name, const QString &caption, QWidget *content, 
 
 } // namespace
 
-Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent)
+Tfmmain::Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, const Clock *clock, QWidget *parent)
     : QMainWindow(parent), m_prompter(prompter), m_ini(std::move(ini)), m_voice(std::move(voice)),
+      m_clock(clock ? *clock : m_systemClock),
       m_outage(prompter, [this](const QString &line) { m_log.append(line); }, [this] { showStatus(); })
 {
     setObjectName(QStringLiteral("fmmain"));

@@ -26,7 +26,9 @@ class Tfmmain : public QMainWindow
 {
     Q_OBJECT
 public:
-    Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, QWidget *parent = nullptr);
+    // clock: the workstation's time when none is given.
+    Tfmmain(Prompter &prompter, IniFile ini, std::unique_ptr<Voice> voice, const Clock *clock = nullptr,
+            QWidget *parent = nullptr);
     ~Tfmmain() override;
 
     // Start-up (BarCounter::start), then the lists on the grids and the timer. False, after
@@ -72,7 +74,8 @@ private:
     Prompter &m_prompter;
     const IniFile m_ini;
     std::unique_ptr<Voice> m_voice;  // until FormCreate hands it to the counter
-    SystemClock m_clock;
+    const SystemClock m_systemClock;
+    const Clock &m_clock;
     CoreLog m_log;
     // The tick's clean-up fails every 3 seconds while the database is out of reach: one box.
     OutageNotice m_outage;

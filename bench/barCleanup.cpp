@@ -1,8 +1,10 @@
 // What the bar's 3-second tick costs the club's database as the request queue's history grows:
 // the tick's clean-up (requests without text, goods never announced) and the whole tick, over
-// an empty history (the floor) and over 10^5 and 10^6 old requests, in one run; beside them the
-// clean-up as it was when it rewrote every row of the goods never announced. On SQLite and,
-// when CLUB_TEST_MARIADB names a server, on MariaDB. Measured, never asserted.
+// an empty history (the floor) and over 10^5 and 10^6 old requests, in one run, each figure once
+// before and once after the history's statistics are taken (SQLite's ANALYZE of the whole
+// file, MariaDB's ANALYZE TABLE); beside them the clean-up as it was when it rewrote every row of
+// the goods never announced. On SQLite and, when CLUB_TEST_MARIADB names a server, on MariaDB.
+// Measured, never asserted.
 //
 //   bench_barcleanup [--ticks N] [--engine sqlite|mariadb|both]
 #include "barCounter.h"
@@ -67,6 +69,20 @@ void rewriteEveryRow(ClubDb &db)
                {queuestate::Confirmed, queuestate::Announced, QStringLiteral("否")});
 }
 
+// The statistics of the grown queue: all of each index read, as an ANALYZE of another tool does
+// (the programs sample a few hundred rows of it).
+void analyse(ClubDb &db)
+{
+    if (db.engine() == Engine::SQLite) {
+        db.ExecSql(QStringLiteral("pragma analysis_limit=0"));
+        db.ExecSql(QStringLiteral("analyze"));
+        db.ExecSql(QStringLiteral("pragma analysis_limit=400"));
+    } else {
+        for (const char *table : {"zy_jshuiyy", "zy_spxf", "zy_room"})
+            db.rows(QStringLiteral("analyze table %1").arg(QLatin1String(table)));
+    }
+}
+
 // Median milliseconds of `times` runs.
 double medianMs(int times, const std::function<void()> &work)
 {
@@ -119,7 +135,8 @@ int main(int argc, char *argv[])
 
     printf("The bar's tick, median of %d, in ms. clean-up: the tick's first step as the bar runs it;\n"
            "tick: the whole tick (clean-up, three lists, two announcement queries); old clean-up: the step\n"
-           "when it rewrote every row of the goods never announced.\n",
+           "when it rewrote every row of the goods never announced; analysed: the same once the history's\n"
+           "statistics are taken.\n",
            ticks);
     for (const Setup &s : setups) {
         auto db = ClubDb::open(s.connectString, dir.path(), clock, QStringLiteral("MariaDB"));
@@ -144,8 +161,12 @@ int main(int argc, char *argv[])
                 floorCleanUp = cleanUp;
                 floorTick = tick;
             }
-            printf("%-8s %8d old rows: clean-up %8.2f (floor %.2f)  tick %8.2f (floor %.2f)  old clean-up %9.2f\n",
-                   qPrintable(s.name), rows, cleanUp, floorCleanUp, tick, floorTick, old);
+            analyse(*db);
+            const double analysedCleanUp = medianMs(ticks, [&] { bar.cleanUp(); });
+            const double analysedTick = medianMs(ticks, [&] { bar.tick(); });
+            printf("%-8s %8d old rows: clean-up %8.2f (floor %.2f)  tick %8.2f (floor %.2f)  old clean-up %9.2f"
+                   "  analysed: clean-up %8.2f  tick %8.2f\n",
+                   qPrintable(s.name), rows, cleanUp, floorCleanUp, tick, floorTick, old, analysedCleanUp, analysedTick);
             fflush(stdout);
         }
     }

@@ -189,6 +189,17 @@ QString Dialect::differs(const QString &expr) const
     return expr + QStringLiteral("<>?");
 }
 
+QString Dialect::fewRows(const QString &condition) const
+{
+    // SQLite's statistics hold the average rows of an index's values, and over a settled
+    // history that is the whole table for every value of a state column: it would read the
+    // table whole rather than its index. The hint tells it how few rows the condition keeps.
+    // The other engines weigh the value itself in the index.
+    if (m_engine == Engine::SQLite)
+        return QStringLiteral("likelihood(%1, 0.001)").arg(condition);
+    return condition;
+}
+
 QString Dialect::exactText(const QString &expr) const
 {
     switch (m_engine) {

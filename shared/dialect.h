@@ -67,6 +67,10 @@ public:
     // same rows on every engine (a NULL never differs).
     QString differs(const QString &expr) const;
 
+    // A condition on a state column that only the open rows meet (requests not yet confirmed,
+    // clocks not yet ended) among the table's settled history: the same rows on every engine.
+    QString fewRows(const QString &condition) const;
+
     // Savepoints for nested transaction scopes.
     QString savepoint(const QString &name) const;
     QString releaseSavepoint(const QString &name) const; // empty where none is needed

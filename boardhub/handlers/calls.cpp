@@ -110,7 +110,9 @@ void ClubHandlers::ServiceCall(const QString &card, const QString &field2, const
     } else if (flag == QLatin1String("1") || flag == QLatin1String("3")) {
         db().ExecSql(QStringLiteral("update zy_jshuiyy set fedatetime=?, fuser=?, fstate=? where froomname=? and fstate=?"),
                      {nowValue(), staff, Confirmed, room, Waiting});
-        const QString next = db().GetSqlValue(QStringLiteral("select ftext from zy_jshuiyy where fstate=? order by fid"), {Waiting});
+        const QString next = db().GetSqlValue(
+            QStringLiteral("select ftext from zy_jshuiyy where %1 order by fid").arg(db().dialect().fewRows(QStringLiteral("fstate=?"))),
+            {Waiting});
         body = next.isEmpty() ? reply("f1", QStringLiteral("服务完成"))
                               : reply("f1", QStringLiteral("服务成功下个服务：") + boardprotocol::ToFullWidth(next));
         clubrows::setRoomServiceState(db(), room, QString());

@@ -148,9 +148,9 @@ QString servingAndUnclaimed(ClubDb &db)
     const auto rows = db.textRows(d.selectTop(
         ListedAtMost,
         QStringLiteral("c.fygid, %1 as fsj, c.fsex, y.fbc from zy_xfclient c left join zy_yg y on y.fygid=c.fygid and y.fdept=? "
-                       "where c.fsdstate=? and c.fygid not in (select w.fygid from zy_xfclient w where w.fsdstate=? and w.fygid<>?) "
+                       "where c.fsdstate=? and c.fygid not in (select w.fygid from zy_xfclient w where w.fsdstate=? and %2) "
                        "order by fsj, c.fid")
-            .arg(d.minutesBetween(d.now(), QStringLiteral("c.fedatetime"))),
+            .arg(d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")), d.differs(QStringLiteral("w.fygid"))),
         {Technician, Serving, WaitingToStart, QStringLiteral("")}));
     QStringList lines;
     for (const QStringList &row : rows)

@@ -191,7 +191,8 @@ void ClubHandlers::CleanRoom(const QString &staffCard, const QString &flag, cons
         unlinkBill(db(), room);
         // the cleaner goes on to the room of the same floor that has waited longest
         const QString next = db().GetSqlValue(
-            QStringLiteral("select froomname from zy_cleanyy where fstate=? and froomname in (select froomname from zy_room where flc=?) order by fid"),
+            QStringLiteral("select froomname from zy_cleanyy where %1 and froomname in (select froomname from zy_room where flc=?) order by fid")
+                .arg(db().dialect().fewRows(QStringLiteral("fstate=?"))),
             {queuestate::Unconfirmed, floor});
         clearKeptAway(db(), room);
         body = next.isEmpty() ? reply("f1", QStringLiteral("清房成功"))

@@ -62,8 +62,9 @@ QString queueRequest(Request &r, const QString &women, const QString &men)
         if (asked == QLatin1String("0"))
             return QString();
         const QString owed = db.GetSqlValue(QStringLiteral("select sum(%1 - %2) from zy_lzqq"
-                                                           " where fspname in (select fspname from zy_sp where fsptype=?) and fstate=?")
-                                                .arg(d.castInt(QLatin1String(wanted)), d.castInt(QLatin1String(sent))),
+                                                           " where fspname in (select fspname from zy_sp where fsptype=?) and %3")
+                                                .arg(d.castInt(QLatin1String(wanted)), d.castInt(QLatin1String(sent)),
+                                                     d.fewRows(QStringLiteral("fstate=?"))),
                                             {r.category, queuestate::Unconfirmed});
         return owed.isEmpty() ? QStringLiteral("0") : owed;
     };

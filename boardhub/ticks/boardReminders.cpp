@@ -97,8 +97,9 @@ void BoardReminders::urge(ClubDb &db, Urge kind)
     // tick, its next due line at a later tick.
     const auto lines = db.rows(QStringLiteral("select x.fid, x.fygid, x.froomname, r.fh, r.fip from zy_xfclient x "
                                               "left join zy_room r on r.froomname = x.froomname "
-                                              "where x.fsdstate = ? and %1 and x.%2 = ? order by x.fid, r.fid")
-                                   .arg(dueCondition(db.dialect(), kind), QLatin1String(rule.mark)),
+                                              "where %1 and %2 and x.%3 = ? order by x.fid, r.fid")
+                                   .arg(db.dialect().fewRows(QStringLiteral("x.fsdstate = ?")), dueCondition(db.dialect(), kind),
+                                        QLatin1String(rule.mark)),
                                {InService, MarkNo});
     if (lines.isEmpty())
         return;

@@ -43,6 +43,24 @@ QStringList notYetAnnounced(TestDb &t)
     return waiting;
 }
 
+// Every write of a request row from now on, by its number, in bar_writes.
+void recordWrites(TestDb &t)
+{
+    t.db().ExecSql(QStringLiteral("create table bar_writes (fid integer)"));
+    t.db().ExecSql(t.engine() == Engine::MariaDB
+                       ? QStringLiteral("create trigger bar_write after update on zy_jshuiyy for each row"
+                                        " insert into bar_writes (fid) values (old.fid)")
+                       : QStringLiteral("create trigger bar_write after update on zy_jshuiyy"
+                                        " begin insert into bar_writes (fid) values (old.fid); end"));
+}
+
+QStringList written(TestDb &t)
+{
+    QStringList fids;
+    t.db().FillStringList(fids, QStringLiteral("select fid from bar_writes order by fid"));
+    return fids;
+}
+
 QStringList twice(const QStringList &texts)
 {
     QStringList said;
@@ -305,7 +323,11 @@ private slots:
                 for (int tick = 0; tick < requests; ++tick) {
                     together.arrive_and_wait();
                     counter.tick();
-                    counter.speech().waitUntilQuiet(10s);
+                    if (!counter.speech().waitUntilQuiet(10s)) {
+                        *failure = QStringLiteral("tick %1: still speaking after 10 s").arg(tick);
+                        together.arrive_and_drop();
+                        return;
+                    }
                 }
                 *said = voice->said();
                 *failure = log.waitingLines().join(QLatin1Char('\n'));
@@ -337,12 +359,7 @@ private slots:
     void cleanUpWritesOnlyWhatChanges()
     {
         TestDb t(true);
-        t.db().ExecSql(QStringLiteral("create table bar_writes (fid integer)"));
-        t.db().ExecSql(t.engine() == Engine::MariaDB
-                           ? QStringLiteral("create trigger bar_write after update on zy_jshuiyy for each row"
-                                            " insert into bar_writes (fid) values (old.fid)")
-                           : QStringLiteral("create trigger bar_write after update on zy_jshuiyy"
-                                            " begin insert into bar_writes (fid) values (old.fid); end"));
+        recordWrites(t);
         insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|3000|已确定"));
         t.db().ExecSql(QStringLiteral("update zy_jshuiyy set fpfstate = ?"), {QStringLiteral("已播放")});
         insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|2"));
@@ -355,13 +372,8 @@ private slots:
         CoreLog log;
         BarCounter counter(t.db(), t.clock(), {}, std::make_unique<RecordingVoice>(), log);
 
-        const auto written = [&t] {
-            QStringList fids;
-            t.db().FillStringList(fids, QStringLiteral("select fid from bar_writes order by fid"));
-            return fids;
-        };
         counter.cleanUp();
-        QCOMPARE(written(), QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+        QCOMPARE(written(t), QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
         QCOMPARE(t.db().textRows(QStringLiteral("select fid, fstate, fpfstate from zy_jshuiyy order by fid")),
                  (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("已确定"), QStringLiteral("已播放")},
                                      {QStringLiteral("2"), QStringLiteral("已确定"), QStringLiteral("已播放")},
@@ -369,7 +381,33 @@ private slots:
                                      {QStringLiteral("4"), QStringLiteral("已确定"), QStringLiteral("已播放")},
                                      {QStringLiteral("5"), QStringLiteral("未确定"), QStringLiteral("未播放")}}));
         counter.cleanUp();
-        QCOMPARE(written().size(), 3);
+        QCOMPARE(written(t).size(), 3);
+    }
+
+    // Two bars on one server find the same tea seat; the other bar writes it between this
+    // bar's finding and its writing: the row is written once.
+    void twoBarsWriteANeverAnnouncedRequestOnce()
+    {
+        TestDb t(true);
+        recordWrites(t);
+        insertRequest(t, QStringLiteral("201|茶位费|") + TeaSeat201 + QStringLiteral("|1"));
+        auto dbA = ClubDb::open(t.connectString(), t.dir(), t.clock());
+        auto dbB = ClubDb::open(t.connectString(), t.dir(), t.clock());
+        CoreLog log;
+        BarCounter barA(*dbA, t.clock(), {}, std::make_unique<RecordingVoice>(), log);
+        BarCounter barB(*dbB, t.clock(), {}, std::make_unique<RecordingVoice>(), log);
+        int betweenReadAndWrite = 0;
+        dbB->setStatementObserver([&](const QString &sql, const QVariantList &) {
+            if (sql.startsWith(QLatin1String("update")) && betweenReadAndWrite++ == 0)
+                dbA->runUnit([&] { barA.cleanUp(); });
+        });
+        // outside a unit of work: on SQLite a unit holds the whole file from its start
+        barB.cleanUp();
+
+        QCOMPARE(betweenReadAndWrite, 1);
+        QCOMPARE(written(t), QStringList{QStringLiteral("1")});
+        QCOMPARE(t.db().textRows(QStringLiteral("select fstate, fpfstate from zy_jshuiyy")),
+                 (QList<QStringList>{{QStringLiteral("已确定"), QStringLiteral("已播放")}}));
     }
 
     void confirmedRequestLeavesTheLists()

@@ -225,7 +225,8 @@ private slots:
     {
         QFETCH(QSize, screen);
         TestDb t(true);
-        const QDateTime now = QDateTime::currentDateTime();
+        // the program's clock: a request of today shows its time alone, also at midnight
+        const QDateTime now = t.clock().now();
         const QStringList requests{
             QStringLiteral("208|8012|可乐|2|208号房需要可乐服务，请尽快送到，谢谢"),
             QStringLiteral("VIP818||||VIP818号房，第12号座位需要服务"),
@@ -240,7 +241,7 @@ private slots:
                             QStringLiteral("未确定")});
         }
         ScriptedPrompter prompter;
-        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>(), &t.clock());
         QVERIFY(startShown(fmmain, screen));
         fmmain.Timer1Timer();
         fmmain.Timer1->stop();

@@ -1,18 +1,27 @@
 // Every statement the programs run on the tables that grow with the club's history finds its rows
 // through an index: the boards' requests, boardhub's ticks, smsgate's list, search and check for
 // numbers that had a text, and the bar's poll are played on a small club, each distinct statement
-// is recorded with its values, and its plan is taken on a fresh, empty schema that has never been
-// analysed (SQLite's EXPLAIN QUERY PLAN, MariaDB's EXPLAIN). A plan that reads one of these
-// tables whole fails: on a club of some years such a statement takes a board's answer from half
-// a millisecond to a good part of a second.
+// is recorded with its values, and its plan is taken twice (SQLite's EXPLAIN QUERY PLAN, MariaDB's
+// EXPLAIN): on a fresh, empty schema that has never been analysed, and on a club that holds a
+// year of settled history and today's open work and whose statistics have been taken (what
+// SQLite's periodic "pragma optimize" and MariaDB's own statistics do on a grown database). A plan
+// that reads one of these tables whole fails: on a club of some years such a statement takes a
+// board's answer from half a millisecond to a good part of a second, and the bar's 3-second poll
+// from a millisecond to tens of them.
+#include "agedClub.h"
 #include "barCounter.h"
 #include "hubFixture.h"
 #include "messageQueue.h"
 #include "queueMonitor.h"
 #include "recordingVoice.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -20,9 +29,6 @@ const QStringList HistoryTables{QStringLiteral("zy_xfclient"), QStringLiteral("z
                                 QStringLiteral("zy_jshuiyy"),  QStringLiteral("sms_mess"),
                                 QStringLiteral("zy_cmdata"),   QStringLiteral("zy_xfclienthis"),
                                 QStringLiteral("zy_cleanyy"),  QStringLiteral("zy_lzqq")};
-
-// Statements allowed a whole read on MariaDB, each with the reason it cannot be served.
-const QStringList MariaWholeReadsLetThrough{};
 
 struct Recorded
 {
@@ -82,8 +88,67 @@ bool readsRows(const QString &sql)
     return head.match(sql).hasMatch();
 }
 
+// Rows of each history table, by name.
+QHash<QString, qint64> historyRows(ClubDb &db)
+{
+    QHash<QString, qint64> rows;
+    for (const QString &table : HistoryTables)
+        rows.insert(table, db.GetSqlValue(QStringLiteral("select count(*) from ") + table).toLongLong());
+    return rows;
+}
+
+// The ranges of an index that MariaDB weighed for the statement it planned last (in its optimizer
+// trace) and that hold most of a history table: a "<>" on the column an index leads with is the
+// two ranges either side of the value. Even when another index is chosen, weighing them reads
+// their index pages at every run.
+QStringList weighedWholeRanges(ClubDb &db, const QHash<QString, QString> &names, const QHash<QString, qint64> &tableRows)
+{
+    QStringList found;
+    const QString trace = db.GetSqlValue(QStringLiteral("select trace from information_schema.optimizer_trace"));
+    std::function<void(const QJsonValue &, const QString &)> walk = [&](const QJsonValue &v, const QString &table) {
+        if (v.isArray()) {
+            for (const QJsonValue &e : v.toArray())
+                walk(e, table);
+            return;
+        }
+        if (!v.isObject())
+            return;
+        const QJsonObject o = v.toObject();
+        const QString here = o.contains(QLatin1String("table")) ? o.value(QLatin1String("table")).toString().toLower() : table;
+        if (o.contains(QLatin1String("range_scan_alternatives")) && names.contains(here)) {
+            const qint64 held = tableRows.value(names.value(here));
+            for (const QJsonValue &a : o.value(QLatin1String("range_scan_alternatives")).toArray()) {
+                // "(v) <= (col) <= (v)" is one value, weighed by two probes of the index; an open
+                // range such as "(v) < (col)" is weighed by reading through it
+                QStringList ranges;
+                for (const QJsonValue &r : a.toObject().value(QLatin1String("ranges")).toArray())
+                    ranges.append(r.toString());
+                const bool open = ranges.join(QLatin1Char(' ')).contains(QRegularExpression(QStringLiteral("\\) < \\(")));
+                const qint64 rows = a.toObject().value(QLatin1String("rows")).toInteger();
+                if (open && rows * 4 > held)
+                    found.append(QStringLiteral("%1 weighs index %2 over %3 of %4 rows: %5")
+                                     .arg(here, a.toObject().value(QLatin1String("index")).toString())
+                                     .arg(rows)
+                                     .arg(held)
+                                     .arg(ranges.join(QStringLiteral(", "))));
+            }
+        }
+        for (const QJsonValue &child : o)
+            walk(child, here);
+    };
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trace.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {QStringLiteral("no readable optimizer trace: ") + error.errorString()};
+    walk(document.object(), QString());
+    return found;
+}
+
 // The parts of a plan that read a history table whole; empty when every one is searched.
-QStringList fullScans(ClubDb &db, const Recorded &s, const QHash<QString, QString> &names)
+// tableRows: the rows of each history table when the database holds history and statistics,
+// empty for the fresh schema.
+QStringList fullScans(ClubDb &db, const Recorded &s, const QHash<QString, QString> &names,
+                      const QHash<QString, qint64> &tableRows)
 {
     QStringList found;
     if (db.engine() == Engine::SQLite) {
@@ -96,20 +161,57 @@ QStringList fullScans(ClubDb &db, const Recorded &s, const QHash<QString, QStrin
             if (m.hasMatch() && names.contains(m.captured(1).toLower()))
                 found.append(detail);
         }
-    } else {
-        // MariaDB plans an empty table as "ALL" even where an index would serve, so what fails
-        // is a whole read that no index could have spared: type ALL or index with no key possible.
-        const auto rows = db.rows(QStringLiteral("explain ") + s.sql, s.binds);
-        for (const QVariantList &row : rows) {
-            // id, select_type, table, type, possible_keys, key, key_len, ref, rows, Extra
-            const QString table = row.value(2).toString().toLower();
-            const QString type = row.value(3).toString();
-            const QString possible = row.value(4).toString();
-            if (names.contains(table) && (type == QLatin1String("ALL") || type == QLatin1String("index")) && possible.isEmpty())
-                found.append(QStringLiteral("%1 %2 (no possible key)").arg(table, type));
-        }
+        return found;
     }
+    const auto rows = db.rows(QStringLiteral("explain ") + s.sql, s.binds);
+    for (const QVariantList &row : rows) {
+        // id, select_type, table, type, possible_keys, key, key_len, ref, rows, Extra
+        const QString alias = row.value(2).toString().toLower();
+        if (!names.contains(alias))
+            continue;
+        const QString type = row.value(3).toString();
+        const bool whole = type == QLatin1String("ALL") || type == QLatin1String("index");
+        if (tableRows.isEmpty()) {
+            // MariaDB plans an empty table as "ALL" even where an index would serve, so what
+            // fails there is a whole read that no index could have spared
+            if (whole && row.value(4).toString().isEmpty())
+                found.append(QStringLiteral("%1 %2 (no possible key)").arg(alias, type));
+            continue;
+        }
+        // With history and statistics the plan is the one the club gets: a whole read fails,
+        // and so does a chosen range that holds most of the history.
+        const qint64 estimate = row.value(8).toLongLong();
+        const qint64 held = tableRows.value(names.value(alias));
+        if (whole || estimate * 4 > held)
+            found.append(QStringLiteral("%1 %2 key %3, %4 of %5 rows")
+                             .arg(alias, type, row.value(5).toString())
+                             .arg(estimate)
+                             .arg(held));
+    }
+    if (!tableRows.isEmpty())
+        found += weighedWholeRanges(db, names, tableRows);
     return found;
+}
+
+// The statistics of a grown club, taken whole: SQLite's "pragma optimize" runs ANALYZE on the
+// tables that grew (the programs sample a few hundred rows of each index, an ANALYZE of
+// another tool reads them all), MariaDB keeps its own.
+void analyse(ClubDb &db)
+{
+    if (db.engine() == Engine::SQLite) {
+        db.ExecSql(QStringLiteral("pragma analysis_limit=0"));
+        db.ExecSql(QStringLiteral("analyze"));
+        return;
+    }
+    QStringList tables;
+    db.FillStringList(tables, QStringLiteral("select table_name from information_schema.tables"
+                                             " where table_schema = database() and table_type = ?"),
+                      {QStringLiteral("BASE TABLE")});
+    for (const QString &table : tables)
+        db.rows(QStringLiteral("analyze table ") + table);
+    // what the planner weighed, for weighedWholeRanges, whole
+    db.ExecSql(QStringLiteral("set optimizer_trace = 'enabled=on'"));
+    db.ExecSql(QStringLiteral("set optimizer_trace_max_mem_size = ?"), {16 * 1024 * 1024});
 }
 
 } // namespace
@@ -231,12 +333,26 @@ private slots:
         QCOMPARE(m_codes, codes);
         QCOMPARE(m_evenings, 2);
 
+        // the plans of a fresh club, never analysed: they must not lean on statistics
         TestDb empty(false);
         if (empty.engine() == Engine::SQLite) {
-            // never analysed: the plan must not lean on statistics
             if (empty.db().GetSqlValue(QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_stat1'")) != QLatin1String("0"))
                 QCOMPARE(empty.db().GetSqlValue(QStringLiteral("select count(*) from sqlite_stat1")), QStringLiteral("0"));
         }
+        // the plans of a club a year old: its statistics taken over the settled history (by
+        // night, when every request is confirmed and announced, every bill settled), then the
+        // day's open work
+        TestDb aged(true);
+        const QDateTime now(QDate(2026, 12, 12), QTime(19, 0, 0));
+        agedclub::HistorySize year;
+        year.bills = 900;
+        year.days = 365;
+        agedclub::addHistory(aged.db(), year, now);
+        analyse(aged.db());
+        agedclub::openToday(aged.db(), now);
+        const QHash<QString, qint64> agedRows = historyRows(aged.db());
+        QVERIFY2(agedRows.value(QStringLiteral("zy_jshuiyy")) >= 3000, qPrintable(QString::number(agedRows.value(QStringLiteral("zy_jshuiyy")))));
+
         int planned = 0;
         QStringList failures;
         for (const Recorded &s : recorder.statements()) {
@@ -244,13 +360,17 @@ private slots:
             if (names.isEmpty() || !readsRows(s.sql))
                 continue;
             ++planned;
-            const QStringList scans = fullScans(empty.db(), s, names);
-            if (empty.engine() == Engine::MariaDB && MariaWholeReadsLetThrough.contains(s.sql))
-                continue;
-            if (!scans.isEmpty())
-                failures.append(s.sql + QStringLiteral("\n    ") + scans.join(QStringLiteral("\n    ")));
+            for (const auto &[club, rows] : {std::pair<TestDb *, QHash<QString, qint64>>{&empty, {}}, {&aged, agedRows}}) {
+                const QStringList scans = fullScans(club->db(), s, names, rows);
+                if (!scans.isEmpty())
+                    failures.append(s.sql + (rows.isEmpty() ? QStringLiteral("\n  fresh:") : QStringLiteral("\n  aged:"))
+                                    + QStringLiteral("\n    ") + scans.join(QStringLiteral("\n    ")));
+            }
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("read whole:\n") + failures.join(QLatin1Char('\n'))));
+        // each on its own line: a message of the test is cut after a kilobyte
+        for (const QString &failure : failures)
+            qWarning().noquote() << "read whole:" << failure;
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements read a history table whole").arg(failures.size())));
         // the road, the ticks and the desks read the history in many ways
         QVERIFY2(planned >= 50, qPrintable(QString::number(planned)));
     }

@@ -70,6 +70,9 @@ void TestDialect::forms_data()
         {S, "differs", "froomname<>?"},
         {M, "differs", "(froomname<>?) is true"},
         {Q, "differs", "froomname<>?"},
+        {S, "fewRows", "likelihood(fstate = ?, 0.001)"},
+        {M, "fewRows", "fstate = ?"},
+        {Q, "fewRows", "fstate = ?"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -108,6 +111,8 @@ void TestDialect::forms()
         sql = d.takeNamedLocks(2) + QLatin1Char('|') + d.releaseNamedLocks(2);
     else if (construct == QLatin1String("differs"))
         sql = d.differs(QStringLiteral("froomname"));
+    else if (construct == QLatin1String("fewRows"))
+        sql = d.fewRows(QStringLiteral("fstate = ?"));
     QCOMPARE(sql, expected);
 }
 
