@@ -157,12 +157,10 @@ void CallAlert::handleLineEvent(const LineEvent &event)
     if (!isKnownLineEvent(event.id))
         return;
     try {
-        if (event.id == Ringing) {
+        if (event.id == Ringing)
             m_keysSinceRinging = 0;
-            m_callStanding = false;
-        } else if (event.id == KeyPressed) {
+        else if (event.id == KeyPressed)
             ++m_keysSinceRinging;
-        }
         if (event.id == CallerNumber) {
             m_view.showCallerNumber(event.number);
             m_callStanding = true;

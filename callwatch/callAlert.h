@@ -74,6 +74,6 @@ private:
     int m_keysSinceRinging = 0;
     quint64 m_ticket = 0; // the newest lookup; an answer to an older one is out of date
     Asker m_asker = Asker::Call;
-    bool m_callStanding = false;  // from the caller's number until the hang-up or the next ring
+    bool m_callStanding = false;  // from the caller's number until the hang-up (the line rings on meanwhile)
     bool m_errorBoxShown = false; // the desk has had the error box since the database last answered
 };

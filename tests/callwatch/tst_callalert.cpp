@@ -380,8 +380,8 @@ void TestCallAlert::failedLookups()
 }
 
 // A database server that takes calls and never answers them (switched off on the network): the
-// call shows at once, and the member boxes say the lookup failed once it gives up. A newer call
-// takes the place of the one still being looked up.
+// call shows at once, and the member boxes say the lookup failed once it gives up. A call that
+// has ended stays out of the way; a newer call takes the place of one still being looked up.
 void TestCallAlert::aServerThatDoesNotAnswer()
 {
     QTcpServer silent;
@@ -394,20 +394,34 @@ void TestCallAlert::aServerThatDoesNotAnswer()
     spec.user = QStringLiteral("desk");
     m_alert->lookUpIn(spec);
 
-    const QString first = QStringLiteral("13800138001"), second = QStringLiteral("13900139002");
+    const QString first = QStringLiteral("13800138001"), second = QStringLiteral("13900139002"),
+                  third = QStringLiteral("02155550000");
+    const auto failed = [](const QString &number) -> QString {
+        return QStringLiteral("lookup failed:") + number + QStringLiteral("|无法连接数据库服务器：MariaDB 127.0.0.1:");
+    };
     fire({{Ringing, {}, {}}, {CallerNumber, first, QStringLiteral("2026-12-12 14:00:00")}}, 4);
     QCOMPARE(m_view->log, (QStringList{QStringLiteral("status:振铃"), QStringLiteral("number:") + first, pending(first),
                                        QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00")}));
-    // hung up and called again before the first lookup gave up
-    fire({{HungUp, {}, {}}, {Ringing, {}, {}}, {CallerNumber, second, QStringLiteral("2026-12-12 14:01:00")}}, 10);
-    QCOMPARE(m_view->log.mid(4), (QStringList{QStringLiteral("status:挂机"), QStringLiteral("hide"), QStringLiteral("status:振铃"),
-                                              QStringLiteral("number:") + second, pending(second),
-                                              QStringLiteral("status:来电号码：13900139002 来电时间：2026-12-12 14:01:00")}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->log.size(), 12, 60000);
-    QVERIFY2(m_view->log.at(10).startsWith(QStringLiteral("lookup failed:") + second + QStringLiteral("|无法连接数据库服务器")),
-             qPrintable(m_view->log.at(10)));
-    QCOMPARE(m_view->log.at(11), QStringLiteral("raise"));
-    QCOMPARE(m_log->lines, QStringList{QStringLiteral("查询会员失败")});
+    // hung up before the lookup gave up: the boxes say so, the window stays out of the way
+    fire({{HungUp, {}, {}}}, 6);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->log.size(), 7, 60000);
+    QVERIFY2(m_view->log.at(6).startsWith(failed(first)), qPrintable(m_view->log.at(6)));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->log.count(QStringLiteral("raise")), 0);
+
+    // a second call takes the place of one still being looked up
+    m_view->log.clear();
+    fire({{Ringing, {}, {}}, {CallerNumber, second, QStringLiteral("2026-12-12 14:01:00")}}, 4);
+    // the line goes on ringing while the caller waits
+    fire({{Ringing, {}, {}}, {CallerNumber, third, QStringLiteral("2026-12-12 14:02:00")}, {Ringing, {}, {}}}, 9);
+    QCOMPARE(m_view->log.mid(4), (QStringList{QStringLiteral("status:振铃"), QStringLiteral("number:") + third, pending(third),
+                                              QStringLiteral("status:来电号码：02155550000 来电时间：2026-12-12 14:02:00"),
+                                              QStringLiteral("status:振铃")}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->log.size(), 11, 60000);
+    QVERIFY2(m_view->log.at(9).startsWith(failed(third)), qPrintable(m_view->log.at(9)));
+    QCOMPARE(m_view->log.at(10), QStringLiteral("raise"));
+    QCOMPARE(m_view->log.filter(QStringLiteral("lookup failed:")).size(), 1);
+    QCOMPARE(m_log->lines, (QStringList{QStringLiteral("查询会员失败"), QStringLiteral("查询会员失败")}));
     QVERIFY(m_prompter->errors.isEmpty());
 }
 
