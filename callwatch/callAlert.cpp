@@ -26,15 +26,6 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-// Why a member could not be looked up, in the desk's words; the database's own text goes to
-// the console for whoever looks after the workstation.
-QString reasonForDesk(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
-        return db->forOperator();
-    return QStringLiteral("数据库出错");
-}
-
 } // namespace
 
 CallAlert::CallAlert(CallAlertView &view, LineBoxDevice &device, Prompter &prompter, CoreLog &log, QObject *parent)
@@ -50,12 +41,12 @@ CallAlert::~CallAlert()
 
 bool CallAlert::start(const IniFile &ini)
 {
-    m_db = clubstartup::openClubDatabase(ini, m_clock, m_prompter, QStringLiteral("SQLOLEDB"));
-    if (!m_db)
+    const std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, m_clock, m_prompter, QStringLiteral("SQLOLEDB"));
+    if (!db)
         return false;
-    // a lost database and its recovery show in the status bar, once each
-    m_db->setReporter([this](const QString &line) { m_log.append(line); });
-    clubschema::reportMissingIndexes(*m_db, [this](const QString &line) { m_log.append(line); });
+    clubschema::reportMissingIndexes(*db, [this](const QString &line) { m_log.append(line); });
+    // The lookups keep a connection of their own on their thread; this one has done its part.
+    lookUpIn(db->spec());
     openDevice();
     return true;
 }
@@ -91,47 +82,73 @@ void CallAlert::shutdown()
     m_device.close();
 }
 
-QString CallAlert::showMemberFor(const QString &number)
+void CallAlert::lookUpIn(const ConnectionSpec &spec)
 {
+    m_lookups = std::make_unique<MemberLookupThread>(spec, m_clock);
+    // a lost database and its recovery show in the status bar, once each
+    connect(m_lookups.get(), &MemberLookupThread::report, this, [this](const QString &line) { m_log.append(line); });
+    connect(m_lookups.get(), &MemberLookupThread::done, this, &CallAlert::lookupDone);
+}
+
+void CallAlert::lookUp(const QString &number, Asker asker)
+{
+    ++m_ticket;
+    m_asker = asker;
     // An empty number would stand in every member's phone and put an arbitrary member in front
     // of the desk.
     if (isBlank(number)) {
         m_view.showMember({});
-        return {};
+        return;
     }
-    std::optional<Member> member;
+    // The previous caller's name must not stand beside this number while it is looked up.
+    m_view.showLookupPending(number);
+    if (m_lookups)
+        m_lookups->lookUp(m_ticket, number);
+    else
+        lookupDone(LookupAnswer{m_ticket, number, false, std::nullopt, QStringLiteral("数据库出错")});
+}
+
+void CallAlert::lookupDone(const LookupAnswer &answer)
+{
     try {
-        if (!m_db)
-            throw ClubError(QStringLiteral("no club database is open"));
-        // a restarted database server is opened anew and the lookup tried once more
-        m_db->runUnit([&] { member = findMemberByPhone(*m_db, number); });
-    } catch (const std::exception &e) {
-        qWarning("callwatch: the member of %s could not be looked up: %s", qUtf8Printable(number), e.what());
-        // The previous caller's name must not stand beside this number; the desk still has to
-        // answer the call.
-        const QString why = reasonForDesk(e);
-        m_view.showLookupFailure(number, why);
-        m_view.bringToFront();
-        return why;
+        if (answer.answered)
+            m_errorBoxShown = false;
+        if (answer.ticket != m_ticket)
+            return;
+        // A call that has ended is not brought back in front of the desk.
+        const bool bringForward = m_asker == Asker::Desk || m_callStanding;
+        if (answer.answered && !answer.member) {
+            m_view.showMember({});
+            return;
+        }
+        if (answer.answered) {
+            m_view.showMember(*answer.member);
+        } else {
+            // the desk still has to answer the call: the reason in the member boxes, the
+            // failure in the status bar
+            m_view.showLookupFailure(answer.number, answer.why);
+            m_log.append(QStringLiteral("查询会员失败"));
+        }
+        if (bringForward)
+            m_view.bringToFront();
+        if (!answer.answered && m_asker == Asker::Desk && !m_errorBoxShown) {
+            m_errorBoxShown = true;
+            m_view.showErrorBox(QStringLiteral("查询会员失败：") + answer.why);
+        }
+    } catch (...) {
+        // A lookup's answer that cannot be shown leaves the window as it was.
     }
-    if (!member) {
-        m_view.showMember({});
-        return {};
-    }
-    m_view.showMember(*member);
-    m_view.bringToFront();
-    return {};
 }
 
 void CallAlert::numberTyped(const QString &text)
 {
-    const auto overflow = [this](const QString &more) { m_log.append(more); };
     try {
-        const QString why = showMemberFor(text);
-        if (!why.isEmpty())
-            m_prompter.showError(QStringLiteral("查询会员失败：") + why, overflow);
+        lookUp(text, Asker::Desk);
     } catch (...) {
-        m_prompter.showError(QStringLiteral("查询会员失败"), overflow);
+        if (!m_errorBoxShown) {
+            m_errorBoxShown = true;
+            m_view.showErrorBox(QStringLiteral("查询会员失败"));
+        }
     }
 }
 
@@ -146,15 +163,16 @@ void CallAlert::handleLineEvent(const LineEvent &event)
             ++m_keysSinceRinging;
         if (event.id == CallerNumber) {
             m_view.showCallerNumber(event.number);
+            m_callStanding = true;
             // Every call is looked up, also a caller who called last: each call must reach the
             // desk, and the window may have been hidden at the last hang-up.
-            // the number stands in the status, the reason in the member boxes
-            if (!showMemberFor(event.number).isEmpty())
-                m_log.append(QStringLiteral("查询会员失败"));
+            lookUp(event.number, Asker::Call);
         }
         m_view.showStatus(statusText(event, m_keysSinceRinging));
-        if (event.id == HungUp)
+        if (event.id == HungUp) {
+            m_callStanding = false;
             m_view.hideWindow();
+        }
     } catch (...) {
         // Whatever an event does wrong stays with that event; the next one is handled anew.
     }

@@ -2,12 +2,12 @@
 
 #include "clock.h"
 #include "deviceEvents.h"
+#include "memberLookupThread.h"
 
 #include <QObject>
 #include <memory>
 
 class CallAlertView;
-class ClubDb;
 class CoreLog;
 class IniFile;
 class LineBoxDevice;
@@ -15,8 +15,10 @@ class Prompter;
 
 // The member call alert: the line box's events as status texts, and the member behind an
 // incoming call in front of the desk. Runs on the window thread; the box's events reach it
-// through DeviceEventProc from whatever thread the box reports on. What goes wrong without a
-// message (a call whose member could not be looked up) goes to the log, for the window.
+// through DeviceEventProc from whatever thread the box reports on. The members are looked up on
+// a thread of their own, so the caller's number shows at once whatever the database does. What
+// goes wrong without a message (a call whose member could not be looked up) goes to the log, for
+// the window.
 class CallAlert : public QObject
 {
     Q_OBJECT
@@ -40,25 +42,38 @@ public:
     // Every way out of the program: the box is closed.
     void shutdown();
 
-    // The number box changed by typing: the member of that number, if any. A lookup that
-    // fails empties the member boxes, says so in them and shows the program's error message.
+    // The number box changed by typing: the member of that number, if any, once the database
+    // answers. A lookup that fails empties the member boxes, says so in them and in the status
+    // bar, and shows the program's error message: once, until the database answers again.
     void numberTyped(const QString &text);
     // One event of the line box.
     void handleLineEvent(const LineEvent &event);
 
+    // Where the members are looked up from now on (start-up sets the club database it opened).
+    void lookUpIn(const ConnectionSpec &spec);
+
 private:
-    // Fills the member boxes for the number and brings the window to the front when a member
-    // is found. A lookup that fails empties the boxes, says so in them, brings the window to
-    // the front as a call would, and returns the reason in the desk's words ("" otherwise).
-    QString showMemberFor(const QString &number);
+    // Who asked for a lookup: a call on the line, or the desk typing into the number box.
+    enum class Asker { Call, Desk };
+    // Empties the member boxes and looks the number up on the lookup thread; the newest number
+    // wins, whatever an earlier one answers later.
+    void lookUp(const QString &number, Asker asker);
+    // Fills the member boxes with what the lookup came to and brings the window to the front
+    // when a member is found or the lookup failed, unless the call has ended meanwhile. A
+    // lookup that fails says so in the boxes, not the previous caller.
+    void lookupDone(const LookupAnswer &answer);
 
     CallAlertView &m_view;
     LineBoxDevice &m_device;
     Prompter &m_prompter;
     CoreLog &m_log;
     SystemClock m_clock;
-    std::unique_ptr<ClubDb> m_db;
+    std::unique_ptr<MemberLookupThread> m_lookups;
     LineEventRelay m_relay;
     bool m_deviceOpen = false;
     int m_keysSinceRinging = 0;
+    quint64 m_ticket = 0; // the newest lookup; an answer to an older one is out of date
+    Asker m_asker = Asker::Call;
+    bool m_callStanding = false;  // from the caller's number until the hang-up (the line rings on meanwhile)
+    bool m_errorBoxShown = false; // the desk has had the error box since the database last answered
 };

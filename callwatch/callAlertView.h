@@ -16,6 +16,11 @@ public:
     // The member boxes when the number could not be looked up: emptied of the member they
     // held, saying why in the desk's words.
     virtual void showLookupFailure(const QString &number, const QString &why) = 0;
+    // The member boxes while the number is being looked up: emptied of the member they held.
+    virtual void showLookupPending(const QString &number) = 0;
+    // The program's error message in a box beside the window that leaves the keyboard where it
+    // was (the desk may be typing a number); never more than one such box at a time.
+    virtual void showErrorBox(const QString &text) = 0;
     // Shows the window and brings it to the front of the desk's screen.
     virtual void bringToFront() = 0;
     // Puts the window out of the way (into the tray where there is one).

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -183,6 +184,33 @@ void TfrmCallAlert::showLookupFailure(const QString &number, const QString &why)
     Memo1->setPlainText(QStringLiteral("来电号码 %1 的会员无法查询：%2。\n"
                                        "请检查数据库连接；恢复后在来电号码框中重新输入号码即可查询。")
                             .arg(number, why));
+}
+
+void TfrmCallAlert::showLookupPending(const QString &)
+{
+    Edit2->setText(QStringLiteral("正在查询会员…"));
+    Edit3->clear();
+    Memo1->clear();
+}
+
+void TfrmCallAlert::showErrorBox(const QString &text)
+{
+    // Not modal and not made active: the desk's typing stays in the number box, and one box is
+    // shown again rather than a second one opened.
+    if (!m_errorBox) {
+        m_errorBox = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), QString(),
+                                     QMessageBox::Ok, this);
+        m_errorBox->setObjectName(QStringLiteral("lookupErrorBox"));
+        m_errorBox->setWindowModality(Qt::NonModal);
+        m_errorBox->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    m_errorBox->setText(text);
+    QWidget *const typing = QApplication::focusWidget();
+    m_errorBox->show();
+    if (typing && typing->window() == this) {
+        activateWindow();
+        typing->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmCallAlert::bringToFront()

@@ -16,6 +16,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -41,6 +42,8 @@ public:
     void showCallerNumber(const QString &number) override;
     void showMember(const Member &member) override;
     void showLookupFailure(const QString &number, const QString &why) override;
+    void showLookupPending(const QString &number) override;
+    void showErrorBox(const QString &text) override;
     void bringToFront() override;
     void hideWindow() override;
 
@@ -92,4 +95,5 @@ private:
     Prompter &m_prompter;
     CoreLog m_log;
     CallAlert m_core;
+    QMessageBox *m_errorBox = nullptr;
 };

@@ -317,7 +317,11 @@ void ClubDb::connectNow()
         c.setDatabaseName(spec.database);
         c.setUserName(spec.user);
         c.setPassword(spec.password);
-        QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30");
+        const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 15;
+        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 30;
+        QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                              .arg(connectS)
+                              .arg(answerS);
         if (!spec.socket.isEmpty())
             options += QStringLiteral(";UNIX_SOCKET=") + spec.socket;
         c.setConnectOptions(options);
@@ -330,7 +334,8 @@ void ClubDb::connectNow()
                            .arg(odbcQuoted(spec.server), odbcQuoted(spec.database), odbcQuoted(spec.user),
                                 odbcQuoted(spec.password));
         c.setDatabaseName(odbc);
-        c.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+        const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 15;
+        c.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectS));
         break;
     }
     }

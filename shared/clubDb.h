@@ -54,6 +54,9 @@ struct ConnectionSpec
     QString database;
     QString user;
     QString password;
+    // Server engines: how many seconds to wait for the server, to connect and for the answer to
+    // a statement. 0: the club's usual 15 s to connect and 30 s for an answer.
+    int serverWaitSeconds = 0;
 
     // "MariaDB on host:port, database club" — never the password.
     QString describe() const;

@@ -1,7 +1,10 @@
 // callshots PREFIX: the alert window at the desk, as the X display shows it, after a member's
 // call (PREFIX-call.png), after a call whose member could not be looked up because the club's
-// file went away (PREFIX-failed-lookup.png) and after 关闭设备 (PREFIX-closed.png). Run under
-// Xvfb at the desk's screen size. Not a test: a look at what the desk reads.
+// file went away (PREFIX-failed-lookup.png), during and after a call whose database server does
+// not answer (PREFIX-pending.png, PREFIX-no-answer.png), after a number typed while it still does
+// not (PREFIX-typed-no-answer.png, with the error box) and after 关闭设备 (PREFIX-closed.png).
+// Run under Xvfb at the desk's screen size. Not a test: a look at what the desk reads.
+#include "chineseTranslation.h"
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -11,10 +14,14 @@
 #include "iniFile.h"
 #include "scriptedPrompter.h"
 
+#include <QPlainTextEdit>
+
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -37,6 +44,11 @@ void call(const QString &number)
                     reinterpret_cast<std::intptr_t>(at.constData()), 0, 0);
 }
 
+bool lookupFailed(const TfrmCallAlert &w)
+{
+    return QTest::qWaitFor([&] { return w.Edit2->text() == QStringLiteral("会员查询失败"); }, 60000);
+}
+
 bool grab(const QString &file)
 {
     QTest::qWait(400);
@@ -51,6 +63,8 @@ bool grab(const QString &file)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // the boxes' buttons as the program shows them
+    installChineseTranslation(app);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         QTextStream(stderr) << "usage: callshots PREFIX" << Qt::endl;
@@ -78,7 +92,25 @@ int main(int argc, char *argv[])
     DeviceEventProc(0, HungUp, 0, 0, 0, 0);
     QFile::rename(file, file + QStringLiteral(".away"));
     call(QStringLiteral("13900139002"));
-    if (!grab(prefix + QStringLiteral("-failed-lookup.png")))
+    if (!lookupFailed(w) || !grab(prefix + QStringLiteral("-failed-lookup.png")))
+        return 3;
+
+    // the club's server switched off on the network: it takes the connection, never answers
+    DeviceEventProc(0, HungUp, 0, 0, 0, 0);
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost))
+        return 4;
+    ConnectionSpec spec = ConnectionSpec::parse(QStringLiteral("Provider=MariaDB;Server=127.0.0.1;Database=club;User ID=desk"), {}, {});
+    spec.port = silent.serverPort();
+    w.core().lookUpIn(spec);
+    call(QStringLiteral("13800138001"));
+    if (!grab(prefix + QStringLiteral("-pending.png")) || !lookupFailed(w) || !grab(prefix + QStringLiteral("-no-answer.png")))
+        return 3;
+    w.Edit1->clear();
+    w.Edit1->setFocus();
+    QTest::keyClicks(w.Edit1, QStringLiteral("13900139002"));
+    if (!QTest::qWaitFor([&] { return w.Memo1->toPlainText().contains(QStringLiteral("13900139002")); }, 60000)
+        || !grab(prefix + QStringLiteral("-typed-no-answer.png")))
         return 3;
 
     prompter.answers = {Prompter::Answer::Ok};

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # A member's call on the real window, under Xvfb: starts the line box and callwatch on a demo
-# club database beside the executable, rings with a demo member's number, saves the screen.
-#   tests/callwatch/screenshot.sh [BUILD_DIR] [OUT.png]
+# club database beside the executable, rings with a demo member's number, saves the screen; then
+# callshots saves the window's other states beside it (OUT-call.png, OUT-pending.png, ...).
+#   tests/callwatch/screenshot.sh [BUILD_DIR] [OUT.png] [SCREEN, default 1024x768]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(realpath -m "${2:-$build/screenshots/callwatch-member-call.png}")
+screen=${3:-1024x768}
 mkdir -p "$(dirname "$out")"
 
 if [ -z "${DISPLAY:-}" ] || [ -z "${CALLWATCH_SHOT_INNER:-}" ]; then
   exe_dir=$build/callwatch
   rm -f "$exe_dir/club.db" "$exe_dir/club.db-wal" "$exe_dir/club.db-shm"
   "$build/tools/clubdb/clubdb" --demo --ini "$exe_dir/connect.ini" "$exe_dir/club.db" >/dev/null
-  CALLWATCH_SHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$out"
+  CALLWATCH_SHOT_INNER=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$build" "$out" "$screen"
 fi
 
 work=$(mktemp -d)
@@ -30,3 +32,6 @@ done
 sleep 1
 "$build/tests/callwatch/grabscreen" "$out"
 echo "screenshot: $out"
+kill $callwatch 2>/dev/null || true
+"$build/tests/callwatch/callshots" "${out%.png}"
+echo "screenshots: ${out%.png}-*.png"

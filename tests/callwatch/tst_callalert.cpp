@@ -9,6 +9,7 @@
 #include "scriptedPrompter.h"
 #include "testDb.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -32,6 +33,8 @@ public:
     {
         note(QStringLiteral("lookup failed:") + number + QLatin1Char('|') + why);
     }
+    void showLookupPending(const QString &number) override { note(QStringLiteral("pending:") + number); }
+    void showErrorBox(const QString &text) override { note(QStringLiteral("error box:") + text); }
     void bringToFront() override { note(QStringLiteral("raise")); }
     void hideWindow() override { note(QStringLiteral("hide")); }
 
@@ -89,6 +92,12 @@ void fireFromForeignThread(const QList<Fired> &events)
 const QString Note880001 = QStringLiteral("喜欢力度大，常点12号");
 const QString Member880001 = QStringLiteral("member:张先生|金卡|") + Note880001;
 const QString NoMember = QStringLiteral("member:||");
+const QString Member880002 = QStringLiteral("member:李女士|银卡|喜欢绿茶");
+
+QString pending(const QString &number)
+{
+    return QStringLiteral("pending:") + number;
+}
 
 } // namespace
 
@@ -111,6 +120,7 @@ private slots:
     void statusTexts();
     void keysCountSinceRinging();
     void failedLookups();
+    void aServerThatDoesNotAnswer();
     void startUp();
     void startUpWithoutDatabase_data();
     void startUpWithoutDatabase();
@@ -169,16 +179,16 @@ void TestCallAlert::fire(const QList<Fired> &events, qsizetype expectedLogSize)
 
 void TestCallAlert::aCallFromTheBoxsThread()
 {
-    fire({{Ringing, {}, {}},
-          {CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")},
-          {HungUp, {}, {}}},
-         7);
+    // The number and its status at once; the member when the database answers.
+    fire({{Ringing, {}, {}}, {CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}}, 6);
+    fire({{HungUp, {}, {}}}, 8);
     QCOMPARE(m_view->log, (QStringList{
                               QStringLiteral("status:振铃"),
                               QStringLiteral("number:13800138001"),
+                              pending(QStringLiteral("13800138001")),
+                              QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
                               Member880001,
                               QStringLiteral("raise"),
-                              QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
                               QStringLiteral("status:挂机"),
                               QStringLiteral("hide"),
                           }));
@@ -222,28 +232,34 @@ void TestCallAlert::typedNumberLookup()
                        {QStringLiteral("880009"), QStringLiteral("赵女士"), QStringLiteral("银卡"),
                         QStringLiteral("8%8_8[8]!8"), QString()});
     m_alert->numberTyped(typed);
-    QCOMPARE(m_view->log, seen);
+    // a blank number stands for no one and is not looked up at all
+    if (!typed.trimmed().isEmpty())
+        seen.prepend(pending(typed));
+    QTRY_COMPARE(m_view->log, seen);
     QVERIFY(m_prompter->errors.isEmpty());
 }
 
 void TestCallAlert::callerWithoutMemberLeavesTheWindowAsItWas()
 {
-    fire({{Ringing, {}, {}}, {CallerNumber, QStringLiteral("02155550000"), QStringLiteral("2026-12-12 14:00:00")}}, 4);
+    fire({{Ringing, {}, {}}, {CallerNumber, QStringLiteral("02155550000"), QStringLiteral("2026-12-12 14:00:00")}}, 5);
     QCOMPARE(m_view->log, (QStringList{
                               QStringLiteral("status:振铃"),
                               QStringLiteral("number:02155550000"),
-                              NoMember,
+                              pending(QStringLiteral("02155550000")),
                               QStringLiteral("status:来电号码：02155550000 来电时间：2026-12-12 14:00:00"),
+                              NoMember,
                           }));
 }
 
 void TestCallAlert::sameNumberTwiceAlertsTwice()
 {
     const Fired call{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")};
-    fire({{Ringing, {}, {}}, call, {HungUp, {}, {}}, {Ringing, {}, {}}, call}, 12);
+    fire({{Ringing, {}, {}}, call}, 6);
+    fire({{HungUp, {}, {}}, {Ringing, {}, {}}, call}, 14);
     QCOMPARE(m_view->log.count(QStringLiteral("raise")), 2);
-    QCOMPARE(m_view->log.last(), QStringLiteral("status:来电号码：13900139002 来电时间：2026-12-12 14:00:00"));
-    QCOMPARE(m_view->log.at(m_view->log.size() - 2), QStringLiteral("raise"));
+    QCOMPARE(m_view->log.mid(9), (QStringList{QStringLiteral("number:13900139002"), pending(QStringLiteral("13900139002")),
+                                              QStringLiteral("status:来电号码：13900139002 来电时间：2026-12-12 14:00:00"),
+                                              Member880002, QStringLiteral("raise")}));
 }
 
 void TestCallAlert::blankCallerNumberRaisesNothing()
@@ -321,27 +337,92 @@ void TestCallAlert::keysCountSinceRinging()
 void TestCallAlert::failedLookups()
 {
     const Fired firstCall{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 13:00:00")};
-    fire({firstCall, {HungUp, {}, {}}}, 6);
-    QCOMPARE(m_view->log.at(1), QStringLiteral("member:李女士|银卡|喜欢绿茶"));
+    fire({firstCall}, 5);
+    QCOMPARE(m_view->log.at(3), Member880002);
+    fire({{HungUp, {}, {}}}, 7);
     m_view->log.clear();
 
     m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_gone"));
     // From the box: no message box; the call shows, the log tells the desk why no member
     // came up, and hang-up hides the window as after any call.
-    fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}, {HungUp, {}, {}}}, 6);
-    QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:13800138001"),
-                                       QStringLiteral("lookup failed:13800138001|数据库出错"),
-                                       QStringLiteral("raise"),
+    fire({{CallerNumber, QStringLiteral("13800138001"), QStringLiteral("2026-12-12 14:00:00")}}, 5);
+    fire({{HungUp, {}, {}}}, 7);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("number:13800138001"), pending(QStringLiteral("13800138001")),
                                        QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00"),
+                                       QStringLiteral("lookup failed:13800138001|数据库出错"), QStringLiteral("raise"),
                                        QStringLiteral("status:挂机"), QStringLiteral("hide")}));
-    QVERIFY(m_prompter->errors.isEmpty());
     QCOMPARE(m_log->lines, QStringList{QStringLiteral("查询会员失败")});
 
-    // Typed: the same in the boxes, and the program's error message.
+    // Typed: the same in the boxes and the status bar, and the program's error message, once
+    // until the database answers again however many digits follow.
+    const QStringList boxOnce{QStringLiteral("error box:查询会员失败：数据库出错")};
+    // the error boxes the typed number brought, once its lookup is done
+    const auto typed = [this](const QString &number, int changes) {
+        m_view->log.clear();
+        m_alert->numberTyped(number);
+        if (!QTest::qWaitFor([&] { return m_view->log.size() >= changes; }))
+            return QStringList{QStringLiteral("no answer")};
+        QCoreApplication::processEvents();
+        return m_view->log.filter(QStringLiteral("error box:"));
+    };
+    QCOMPARE(typed(QStringLiteral("138"), 4), boxOnce);
+    QCOMPARE(m_view->log.mid(0, 3), (QStringList{pending(QStringLiteral("138")), QStringLiteral("lookup failed:138|数据库出错"),
+                                                 QStringLiteral("raise")}));
+    QCOMPARE(typed(QStringLiteral("1380"), 3), QStringList());
+    QCOMPARE(typed(QStringLiteral("13800"), 3), QStringList());
+    QCOMPARE(m_log->lines.count(QStringLiteral("查询会员失败")), 4);
+    m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx_gone rename to zy_hyxx"));
+    QCOMPARE(typed(QStringLiteral("13900139002"), 3), QStringList());
+    m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_gone"));
+    QCOMPARE(typed(QStringLiteral("1390013900"), 4), boxOnce);
+    QVERIFY(m_prompter->errors.isEmpty());
+    QVERIFY(m_prompter->shown.isEmpty());
+}
+
+// A database server that takes calls and never answers them (switched off on the network): the
+// call shows at once, and the member boxes say the lookup failed once it gives up. A call that
+// has ended stays out of the way; a newer call takes the place of one still being looked up.
+void TestCallAlert::aServerThatDoesNotAnswer()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionSpec spec;
+    spec.engine = Engine::MariaDB;
+    spec.server = QStringLiteral("127.0.0.1");
+    spec.port = silent.serverPort();
+    spec.database = QStringLiteral("club");
+    spec.user = QStringLiteral("desk");
+    m_alert->lookUpIn(spec);
+
+    const QString first = QStringLiteral("13800138001"), second = QStringLiteral("13900139002"),
+                  third = QStringLiteral("02155550000");
+    const auto failed = [](const QString &number) -> QString {
+        return QStringLiteral("lookup failed:") + number + QStringLiteral("|无法连接数据库服务器：MariaDB 127.0.0.1:");
+    };
+    fire({{Ringing, {}, {}}, {CallerNumber, first, QStringLiteral("2026-12-12 14:00:00")}}, 4);
+    QCOMPARE(m_view->log, (QStringList{QStringLiteral("status:振铃"), QStringLiteral("number:") + first, pending(first),
+                                       QStringLiteral("status:来电号码：13800138001 来电时间：2026-12-12 14:00:00")}));
+    // hung up before the lookup gave up: the boxes say so, the window stays out of the way
+    fire({{HungUp, {}, {}}}, 6);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->log.size(), 7, 60000);
+    QVERIFY2(m_view->log.at(6).startsWith(failed(first)), qPrintable(m_view->log.at(6)));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->log.count(QStringLiteral("raise")), 0);
+
+    // a second call takes the place of one still being looked up
     m_view->log.clear();
-    m_alert->numberTyped(QStringLiteral("138"));
-    QCOMPARE(m_view->log, (QStringList{QStringLiteral("lookup failed:138|数据库出错"), QStringLiteral("raise")}));
-    QCOMPARE(m_prompter->errors, QStringList{QStringLiteral("查询会员失败：数据库出错")});
+    fire({{Ringing, {}, {}}, {CallerNumber, second, QStringLiteral("2026-12-12 14:01:00")}}, 4);
+    // the line goes on ringing while the caller waits
+    fire({{Ringing, {}, {}}, {CallerNumber, third, QStringLiteral("2026-12-12 14:02:00")}, {Ringing, {}, {}}}, 9);
+    QCOMPARE(m_view->log.mid(4), (QStringList{QStringLiteral("status:振铃"), QStringLiteral("number:") + third, pending(third),
+                                              QStringLiteral("status:来电号码：02155550000 来电时间：2026-12-12 14:02:00"),
+                                              QStringLiteral("status:振铃")}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->log.size(), 11, 60000);
+    QVERIFY2(m_view->log.at(9).startsWith(failed(third)), qPrintable(m_view->log.at(9)));
+    QCOMPARE(m_view->log.at(10), QStringLiteral("raise"));
+    QCOMPARE(m_view->log.filter(QStringLiteral("lookup failed:")).size(), 1);
+    QCOMPARE(m_log->lines, (QStringList{QStringLiteral("查询会员失败"), QStringLiteral("查询会员失败")}));
+    QVERIFY(m_prompter->errors.isEmpty());
 }
 
 void TestCallAlert::startUp()
@@ -356,8 +437,8 @@ void TestCallAlert::startUp()
     QCOMPARE(m_view->log, QStringList{QStringLiteral("status:1（设备已打开）")});
     QVERIFY(m_prompter->shown.isEmpty());
     // The newest alert hears the box, with its own database.
-    fire({{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")}}, 5);
-    QCOMPARE(m_view->log.at(2), QStringLiteral("member:李女士|银卡|喜欢绿茶"));
+    fire({{CallerNumber, QStringLiteral("13900139002"), QStringLiteral("2026-12-12 14:00:00")}}, 6);
+    QCOMPARE(m_view->log.at(4), Member880002);
     // Closed on the way out, once.
     alert.shutdown();
     alert.shutdown();

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,15 @@ namespace {
 bool outOfSight(const QWidget &w)
 {
     return !w.isVisible() || w.isMinimized();
+}
+
+QList<QMessageBox *> boxesInSight()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes.append(box);
+    return boxes;
 }
 
 } // namespace
@@ -36,10 +47,20 @@ private slots:
     void hidingAndShowing();
     void aFailedLookupShowsWhy();
     void startUpWithoutDatabaseEnds();
+    void aServerThatDoesNotAnswer();
 
 private:
     // A window started on the test's club database; the box must run before.
     std::unique_ptr<TfrmCallAlert> startedWindow(TestDb &db, ScriptedPrompter &prompter);
+    // The desk's workstation: a club database, the line box on the line, the window started.
+    struct Desk
+    {
+        TestDb db;
+        LineBoxProcess box;
+        ScriptedPrompter prompter;
+        std::unique_ptr<TfrmCallAlert> w;
+    };
+    bool started(Desk &desk);
     QTemporaryDir m_dir;
 };
 
@@ -57,6 +78,14 @@ std::unique_ptr<TfrmCallAlert> TestFrmCallAlert::startedWindow(TestDb &db, Scrip
         return nullptr;
     w->show();
     return w;
+}
+
+bool TestFrmCallAlert::started(Desk &desk)
+{
+    if (!desk.box.start())
+        return false;
+    desk.w = startedWindow(desk.db, desk.prompter);
+    return desk.w != nullptr;
 }
 
 void TestFrmCallAlert::controls()
@@ -95,12 +124,9 @@ void TestFrmCallAlert::controls()
 
 void TestFrmCallAlert::aMembersCallThroughTheLineBox()
 {
-    TestDb db;
-    LineBoxProcess box;
-    QVERIFY(box.start());
-    ScriptedPrompter prompter;
-    auto w = startedWindow(db, prompter);
-    QVERIFY(w);
+    Desk desk;
+    QVERIFY(started(desk));
+    auto &[db, box, prompter, w] = desk;
     QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("1（设备已打开）"));
     w->hideWindow();
     QVERIFY(outOfSight(*w));
@@ -115,7 +141,7 @@ void TestFrmCallAlert::aMembersCallThroughTheLineBox()
     QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
     QTRY_COMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
     QCOMPARE(w->Edit1->text(), QStringLiteral("38001380"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("张先生"));
+    QTRY_COMPARE(w->Edit2->text(), QStringLiteral("张先生"));
     QCOMPARE(w->Edit3->text(), QStringLiteral("金卡"));
     QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("喜欢力度大，常点12号"));
     QVERIFY(!outOfSight(*w));
@@ -129,7 +155,7 @@ void TestFrmCallAlert::aMembersCallThroughTheLineBox()
     // The same caller again is put in front again.
     QCOMPARE(box.send({QStringLiteral("call"), QStringLiteral("38001380")}), 0);
     QTRY_VERIFY(w->RzStatusPane2->text().startsWith(QStringLiteral("来电号码：38001380 来电时间：")));
-    QVERIFY(!outOfSight(*w));
+    QTRY_VERIFY(!outOfSight(*w));
 
     // The box pulled out.
     box.stop();
@@ -148,14 +174,14 @@ void TestFrmCallAlert::typingANumber()
     QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("-1（未找到来电盒）"));
 
     QTest::keyClicks(w->Edit1, QStringLiteral("13900139002"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("李女士"));
+    QTRY_COMPARE(w->Edit2->text(), QStringLiteral("李女士"));
     QCOMPARE(w->Edit3->text(), QStringLiteral("银卡"));
     QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("喜欢绿茶"));
     w->Edit1->clear();
     QCOMPARE(w->Edit2->text(), QString());
     QCOMPARE(w->Memo1->toPlainText(), QString());
     QTest::keyClicks(w->Edit1, QStringLiteral("138'%"));
-    QCOMPARE(w->Edit2->text(), QString());
+    QTRY_COMPARE(w->Edit2->text(), QString());
     QVERIFY(prompter.errors.isEmpty());
 }
 
@@ -191,12 +217,9 @@ void TestFrmCallAlert::hidingAndShowing()
 // keeping the previous caller, the window comes forward, and the status bar says why at its right.
 void TestFrmCallAlert::aFailedLookupShowsWhy()
 {
-    TestDb db;
-    LineBoxProcess box;
-    QVERIFY(box.start());
-    ScriptedPrompter prompter;
-    auto w = startedWindow(db, prompter);
-    QVERIFY(w);
+    Desk desk;
+    QVERIFY(started(desk));
+    auto &[db, box, prompter, w] = desk;
     QCOMPARE(box.send({QStringLiteral("call"), QStringLiteral("13900139002")}), 0);
     QTRY_COMPARE(w->Edit2->text(), QStringLiteral("李女士"));
     QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
@@ -231,6 +254,54 @@ void TestFrmCallAlert::startUpWithoutDatabaseEnds()
     QCOMPARE(prompter.shown.size(), 1);
     QCOMPARE(prompter.shown.first().text, QStringLiteral("连接数据库失败，请检查连接配置！"));
     QCOMPARE(w.RzStatusPane2->text(), QString()); // the box was not opened
+}
+
+// The club's database server switched off on the network: it takes the connection and never
+// answers. A call shows its number at once; typing a number keeps the keyboard in the number box
+// and brings one error box, not one per digit.
+void TestFrmCallAlert::aServerThatDoesNotAnswer()
+{
+    Desk desk;
+    QVERIFY(started(desk));
+    auto &[db, box, prompter, w] = desk;
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionSpec spec = ConnectionSpec::parse(QStringLiteral("Provider=MariaDB;Server=127.0.0.1;Database=club;User ID=desk"), {}, {});
+    spec.port = silent.serverPort();
+    w->core().lookUpIn(spec);
+    w->hideWindow();
+
+    QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
+    QTRY_COMPARE(w->Edit1->text(), QStringLiteral("38001380"));
+    // shown while the lookup still waits for the server
+    QCOMPARE(w->Edit2->text(), QStringLiteral("正在查询会员…"));
+    QCOMPARE(w->Edit3->text(), QString());
+    QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->Edit2->text(), QStringLiteral("会员查询失败"), 30000);
+    QVERIFY(!outOfSight(*w));
+    QTRY_VERIFY(w->RzStatusPane3->text().endsWith(QStringLiteral(" 查询会员失败")));
+    QVERIFY(boxesInSight().isEmpty());
+
+    w->Edit1->clear();
+    w->activateWindow();
+    w->Edit1->setFocus();
+    QTest::keyClicks(w->Edit1, QStringLiteral("13800138001"));
+    QTRY_VERIFY_WITH_TIMEOUT(w->Memo1->toPlainText().contains(QStringLiteral("13800138001")), 30000);
+    QCOMPARE(w->Edit2->text(), QStringLiteral("会员查询失败"));
+    QTRY_COMPARE(boxesInSight().size(), 1);
+    QCOMPARE(boxesInSight().first()->text().left(7), QStringLiteral("查询会员失败："));
+    // the desk types on into the number box
+    QCOMPARE(QApplication::focusWidget(), w->Edit1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("138001380012"));
+
+    // Put away, the box stays away while the database still does not answer.
+    boxesInSight().first()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Memo1->toPlainText().contains(QStringLiteral("138001380012")), 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(boxesInSight().isEmpty());
+    QVERIFY(prompter.shown.isEmpty());
+    QVERIFY(prompter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestFrmCallAlert)

@@ -21,6 +21,7 @@ private slots:
     void nestedTransactions();
     void textBindsNeverJoinTheStatement();
     void mariaLinkGivesTheDriversValues();
+    void serverWaitAsked();
 };
 
 // One row per case: the statement, and what each helper gives back.
@@ -194,6 +195,23 @@ void TestQueryHelpers::textBindsNeverJoinTheStatement()
     QVERIFY(!t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where fcmd = ?"), {QStringLiteral("x")}));
     // a null text binds as the empty text, as the club's statements always wrote ''
     QVERIFY(t.db().RecordExists(QStringLiteral("select fid from zy_yycmd where flage = ?"), {QStringLiteral("")}));
+}
+
+// A program that must not wait half a minute for a server that has stopped answering asks for a
+// wait of its own; every other connection keeps the club's 15 s to connect and 30 s for an answer.
+void TestQueryHelpers::serverWaitAsked()
+{
+    TestDb t(false);
+    if (t.engine() != Engine::MariaDB)
+        QSKIP("MariaDB only");
+    QVERIFY(t.db().connection().connectOptions().contains(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30")));
+    ConnectionSpec spec = t.db().spec();
+    spec.serverWaitSeconds = 3;
+    const std::unique_ptr<ClubDb> quick = ClubDb::open(spec, t.clock());
+    QVERIFY(quick->connection().connectOptions().contains(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=3;MYSQL_OPT_WRITE_TIMEOUT=3")));
+    QCOMPARE(quick->GetSqlValue(QStringLiteral("select count(*) from zy_hyxx")), QStringLiteral("0"));
 }
 
 // On MariaDB the daily statements bypass Qt's driver: what they read and write must be what the
