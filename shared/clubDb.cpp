@@ -307,7 +307,8 @@ void ClubDb::connectNow()
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs)
+                            + (spec.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         break;
     case Engine::MariaDB: {
         c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -348,13 +349,15 @@ void ClubDb::connectNow()
         if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<Clock *>(&m_clock),
                                                sqliteGetdate, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DbError(QStringLiteral("Cannot open the club database (%1): getdate() not available").arg(spec.describe()));
-        ExecSql(QStringLiteral("pragma journal_mode=wal"));
-        // A board that was told "done" must find its rows after a power cut.
-        ExecSql(QStringLiteral("pragma synchronous=full"));
-        // The planner's statistics, kept current as the club's history grows: read a few hundred
-        // rows of each index instead of all of it, then gather what is missing or stale.
-        ExecSql(QStringLiteral("pragma analysis_limit=400"));
-        keepStatistics();
+        if (!spec.readOnly) {
+            ExecSql(QStringLiteral("pragma journal_mode=wal"));
+            // A board that was told "done" must find its rows after a power cut.
+            ExecSql(QStringLiteral("pragma synchronous=full"));
+            // The planner's statistics, kept current as the club's history grows: read a few
+            // hundred rows of each index instead of all of it, then gather what is missing or stale.
+            ExecSql(QStringLiteral("pragma analysis_limit=400"));
+            keepStatistics();
+        }
         const FileIdentity id = fileIdentity(spec.file);
         m_fileDev = id.dev;
         m_fileIno = id.ino;
@@ -788,7 +791,7 @@ void ClubDb::runUnit(const std::function<void()> &work)
 
 void ClubDb::keepStatistics()
 {
-    if (engine() != Engine::SQLite)
+    if (engine() != Engine::SQLite || m_spec.readOnly)
         return;
     m_nextStatisticsMs = QDateTime::currentMSecsSinceEpoch() + StatisticsEveryMs;
     // Statistics only help the planner: another program's write to the file is not waited for,

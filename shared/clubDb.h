@@ -54,6 +54,9 @@ struct ConnectionSpec
     QString database;
     QString user;
     QString password;
+    // SQLite: the file is opened for reading only and nothing is written to it, not even the
+    // switch to WAL (a look at a file that may not be a club database)
+    bool readOnly = false;
 
     // "MariaDB on host:port, database club" — never the password.
     QString describe() const;
