@@ -144,7 +144,8 @@ public:
     bool inTransaction() const { return m_depth > 0; }
 
     // Opens the connection anew (statements prepared on the old one are dropped). Raises when
-    // the database cannot be reached.
+    // the database cannot be reached, or when the embedded file can only be read (the
+    // connection stays open for reading then).
     void reopen();
 
     // While it lives, a statement that finds the embedded file locked by another program gives

@@ -1,6 +1,7 @@
 #include "iniFile.h"
 
 #include "clubError.h"
+#include "fileAccess.h"
 #include "gbk.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,6 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <algorithm>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -180,16 +177,6 @@ qsizetype findKey(const IniText &ini, const QString &section, const QString &key
             return i;
     }
     return -1;
-}
-
-// Whether this program, with the identity it runs under, may write the file or folder.
-bool writableByMe(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-#else
-    return QFileInfo(path).isWritable();
-#endif
 }
 
 // Why a write of `needed` bytes failed, in the operator's words. A disk that fills part way
