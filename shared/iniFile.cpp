@@ -11,7 +11,6 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringDecoder>
-#include <algorithm>
 
 namespace {
 
@@ -179,21 +178,29 @@ qsizetype findKey(const IniText &ini, const QString &section, const QString &key
     return -1;
 }
 
+// How a write ended: its error, and whether the file holds its old text after a failure.
+struct Stored
+{
+    QFileDevice::FileError error = QFileDevice::NoError;
+    bool intact = true;
+};
+
 // Why a write of `needed` bytes failed, in the operator's words. A disk that fills part way
 // through a write shows as a plain write error: the room left on it tells.
-QString whyUnwritable(const QString &path, QFileDevice::FileError error, qint64 needed = 0)
+QString whyUnwritable(const QString &path, const Stored &stored, qint64 needed = 0)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (error == QFileDevice::ResourceError
-        || (error == QFileDevice::WriteError && QStorageInfo(info.absolutePath()).bytesAvailable() < needed))
-        return QStringLiteral("磁盘已满，文件未改变");
+    const QString after = stored.intact ? QStringLiteral("，文件未改变") : QStringLiteral("，原内容未能写回，请检查文件");
+    if (stored.error == QFileDevice::ResourceError
+        || (stored.error == QFileDevice::WriteError && QStorageInfo(info.absolutePath()).bytesAvailable() < needed))
+        return QStringLiteral("磁盘已满") + after;
     if (info.exists() && !writableByMe(path))
         return QStringLiteral("文件只读，或本程序没有写入它的权限");
-    if (!info.exists() && error == QFileDevice::OpenError)
+    if (!info.exists() && stored.error == QFileDevice::OpenError)
         return QStringLiteral("本程序没有在文件夹 %1 中建文件的权限").arg(QDir::toNativeSeparators(info.absolutePath()));
-    return QStringLiteral("写入出错，文件未改变");
+    return QStringLiteral("写入出错") + after;
 }
 
 // The file's whole new text in one step: written beside it and put in its place, so a reader
@@ -225,26 +232,25 @@ bool writeAt0(QFile &file, const QByteArray &bytes)
 // Where the folder is the administrator's and only the file is the operator's, nothing can be
 // made beside the file: it is written in place. The old text is overwritten, not cut away
 // first, and put back when the new one does not fit.
-QFileDevice::FileError rewriteInPlace(const QString &path, const QByteArray &bytes, const QByteArray &old)
+Stored rewriteInPlace(const QString &path, const QByteArray &bytes, const QByteArray &old)
 {
     QFile file(path);
     // unbuffered: a write that fails leaves nothing behind to be written later over the old text
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return QFileDevice::OpenError;
+        return {QFileDevice::OpenError};
     if (writeAt0(file, bytes))
-        return QFileDevice::NoError;
+        return {};
     const QFileDevice::FileError error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
     file.unsetError();
-    writeAt0(file, old);
-    return error;
+    return {error, writeAt0(file, old)};
 }
 
 // Writes the file's new bytes; `old` are its bytes as read, `exists` whether it was there.
-QFileDevice::FileError store(const QString &path, const QByteArray &bytes, bool exists, const QByteArray &old)
+Stored store(const QString &path, const QByteArray &bytes, bool exists, const QByteArray &old)
 {
     if (exists && !writableByMe(QFileInfo(path).absolutePath()))
         return rewriteInPlace(path, bytes, old);
-    return replace(path, bytes, exists);
+    return {replace(path, bytes, exists)};
 }
 
 } // namespace
@@ -307,8 +313,8 @@ void IniFile::write(const QString &section, const QList<Entry> &entries) const
     for (const QByteArray &l : std::as_const(ini.lines))
         bytes += l + ini.newline;
 
-    if (const auto error = store(m_path, bytes, exists, ini.raw); error != QFileDevice::NoError)
-        throw IniWriteError(m_path, whyUnwritable(m_path, error, bytes.size()));
+    if (const Stored stored = store(m_path, bytes, exists, ini.raw); stored.error != QFileDevice::NoError)
+        throw IniWriteError(m_path, whyUnwritable(m_path, stored, bytes.size()));
 }
 
 bool IniFile::canWrite(QString *whyNot) const
@@ -328,6 +334,6 @@ bool IniFile::canWrite(QString *whyNot) const
             error = QFileDevice::OpenError;
     }
     if (error != QFileDevice::NoError && whyNot)
-        *whyNot = IniWriteError(m_path, whyUnwritable(m_path, error)).forOperator();
+        *whyNot = IniWriteError(m_path, whyUnwritable(m_path, {error})).forOperator();
     return error == QFileDevice::NoError;
 }
