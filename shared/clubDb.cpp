@@ -1,6 +1,7 @@
 #include "clubDb.h"
 
 #include "clock.h"
+#include "fileAccess.h"
 #include "mariaStatements.h"
 #include "timeText.h"
 
@@ -18,6 +19,7 @@
 #include <utility>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -83,9 +85,42 @@ bool sqliteReadOnly(const QSqlError &e)
     return ok && (code & 0xff) == SQLITE_READONLY;
 }
 
+const QStringList SideFiles{QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// The embedded database is three files: the database, its write-ahead log (-wal) and its
+// shared index (-shm). The message names the one this program may not write.
 QString cannotWriteText(const QString &file)
 {
-    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(file);
+    QString unwritable = file;
+    if (writableByMe(file)) {
+        for (const QString &suffix : SideFiles) {
+            if (QFileInfo::exists(file + suffix) && !writableByMe(file + suffix)) {
+                unwritable = file + suffix;
+                break;
+            }
+        }
+    }
+    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(unwritable);
+}
+
+// SQLite gives the -wal and -shm files it makes the database file's mode: made while the file
+// was read-only, they stay read-only after the file is put right, and every write fails until
+// they are put right too. Those this program owns get the file's mode again.
+void matchSideFileModes(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat db;
+    if (::stat(QFile::encodeName(file).constData(), &db) != 0 || !writableByMe(file))
+        return;
+    for (const QString &suffix : SideFiles) {
+        const QByteArray side = QFile::encodeName(file + suffix);
+        struct stat st;
+        if (::stat(side.constData(), &st) == 0 && st.st_uid == ::geteuid() && !writableByMe(file + suffix))
+            ::chmod(side.constData(), db.st_mode & 07777);
+    }
+#else
+    Q_UNUSED(file);
+#endif
 }
 
 // The errors with which the server ends the whole transaction, not only the statement: it was
@@ -304,10 +339,13 @@ void ClubDb::connectNow()
         if (!QFileInfo(spec.file).isFile())
             throw DbError(QStringLiteral("Cannot open the club database: %1 does not exist").arg(spec.describe()),
                           QStringLiteral("数据库文件不存在：%1（相对路径从程序所在的文件夹算起）").arg(spec.file), true);
+        if (!spec.readOnly)
+            matchSideFileModes(spec.file);
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs)
+                            + (spec.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         break;
     case Engine::MariaDB: {
         c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -353,13 +391,15 @@ void ClubDb::connectNow()
         if (!raw || sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<Clock *>(&m_clock),
                                                sqliteGetdate, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DbError(QStringLiteral("Cannot open the club database (%1): getdate() not available").arg(spec.describe()));
-        ExecSql(QStringLiteral("pragma journal_mode=wal"));
-        // A board that was told "done" must find its rows after a power cut.
-        ExecSql(QStringLiteral("pragma synchronous=full"));
-        // The planner's statistics, kept current as the club's history grows: read a few hundred
-        // rows of each index instead of all of it, then gather what is missing or stale.
-        ExecSql(QStringLiteral("pragma analysis_limit=400"));
-        keepStatistics();
+        if (!spec.readOnly) {
+            ExecSql(QStringLiteral("pragma journal_mode=wal"));
+            // A board that was told "done" must find its rows after a power cut.
+            ExecSql(QStringLiteral("pragma synchronous=full"));
+            // The planner's statistics, kept current as the club's history grows: read a few
+            // hundred rows of each index instead of all of it, then gather what is missing or stale.
+            ExecSql(QStringLiteral("pragma analysis_limit=400"));
+            keepStatistics();
+        }
         const FileIdentity id = fileIdentity(spec.file);
         m_fileDev = id.dev;
         m_fileIno = id.ino;
@@ -744,6 +784,11 @@ void ClubDb::reopen()
     m_depth = 0;
     m_unitRolledBack = false;
     connectNow();
+    // A file that opens for reading only is not back: the reads would work, the next write
+    // would fail again.
+    if (readOnly())
+        throw DbError(QStringLiteral("The club database file %1 can still be read, not written").arg(m_spec.file),
+                      cannotWriteText(m_spec.file), true);
 }
 
 void ClubDb::runUnit(const std::function<void()> &work)
@@ -793,7 +838,7 @@ void ClubDb::runUnit(const std::function<void()> &work)
 
 void ClubDb::keepStatistics()
 {
-    if (engine() != Engine::SQLite)
+    if (engine() != Engine::SQLite || m_spec.readOnly)
         return;
     m_nextStatisticsMs = QDateTime::currentMSecsSinceEpoch() + StatisticsEveryMs;
     // Statistics only help the planner: another program's write to the file is not waited for,

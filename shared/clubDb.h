@@ -57,6 +57,9 @@ struct ConnectionSpec
     // Server engines: how many seconds to wait for the server, to connect and for the answer to
     // a statement. 0: the club's usual 15 s to connect and 30 s for an answer.
     int serverWaitSeconds = 0;
+    // SQLite: the file is opened for reading only and nothing is written to it, not even the
+    // switch to WAL (a look at a file that may not be a club database)
+    bool readOnly = false;
 
     // "MariaDB on host:port, database club" — never the password.
     QString describe() const;
@@ -144,7 +147,8 @@ public:
     bool inTransaction() const { return m_depth > 0; }
 
     // Opens the connection anew (statements prepared on the old one are dropped). Raises when
-    // the database cannot be reached.
+    // the database cannot be reached, or when the embedded file can only be read (the
+    // connection stays open for reading then).
     void reopen();
 
     // While it lives, a statement that finds the embedded file locked by another program gives

@@ -106,7 +106,7 @@ QList<IndexStatement> missingIndexes(ClubDb &db)
     return missing;
 }
 
-QStringList addMissingIndexes(ClubDb &db)
+QStringList addMissingIndexes(ClubDb &db, const std::function<void(const QString &)> &onAdded)
 {
     QStringList added;
     for (const IndexStatement &index : missingIndexes(db)) {
@@ -118,6 +118,8 @@ QStringList addMissingIndexes(ClubDb &db)
                                      added.isEmpty() ? QString() : QStringLiteral(" (added before it: %1)").arg(added.join(QStringLiteral(", ")))));
         }
         added.append(index.name);
+        if (onAdded)
+            onAdded(index.name);
     }
     return added;
 }

@@ -33,9 +33,10 @@ QList<IndexStatement> schemaIndexes(Engine engine);
 QList<IndexStatement> missingIndexes(ClubDb &db);
 
 // Adds the missing indexes to an existing club database, one statement each; no row is
-// touched. Returns the names added. Raises on the first that fails, naming those added before
-// it (running it again goes on from there).
-QStringList addMissingIndexes(ClubDb &db);
+// touched. Each name goes to `added` as soon as its index stands (one index of a large club
+// database takes a while); the names are returned too. Raises on the first that fails, naming
+// those added before it (running it again goes on from there).
+QStringList addMissingIndexes(ClubDb &db, const std::function<void(const QString &)> &added = {});
 
 // The same as a script for the database's administrator: each index guarded so that the
 // script adds only what is missing and can be run again.

@@ -1,6 +1,7 @@
 #include "iniFile.h"
 
 #include "clubError.h"
+#include "fileAccess.h"
 #include "gbk.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
-#include <algorithm>
 
 namespace {
 
@@ -21,6 +22,7 @@ struct IniText
     bool bom = false;
     QByteArray newline = "\r\n";
     QList<QByteArray> lines; // raw lines without their line ends
+    QByteArray raw;          // the file as read
 };
 
 // Blanks here are the control characters and space, as the profile readers trim them.
@@ -34,17 +36,66 @@ QByteArray trimBlanks(const QByteArray &s)
     return s.mid(b, e - b);
 }
 
-// A file without a byte-order mark is UTF-8 when all of it is valid UTF-8 and it holds some
-// text beyond ASCII, Chinese among it. GBK Chinese hardly ever forms valid UTF-8, and where a
-// short text does, it reads as accented Latin, Greek or Cyrillic letters, never as Chinese: such
-// a file stays GBK.
+bool isCjk(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0x9FFF)    // radicals, CJK punctuation, kana, unified ideographs
+           || (c >= 0xAC00 && c <= 0xD7AF) // Hangul
+           || (c >= 0xF900 && c <= 0xFAFF) // compatibility ideographs
+           || (c >= 0xFE30 && c <= 0xFE4F) // vertical forms
+           || (c >= 0xFF00 && c <= 0xFFEF); // full-width forms
+}
+
+bool isLatinLetter(char16_t c)
+{
+    return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return c.unicode() < 0x80 && c.isLetter();
+}
+
+// An accented letter inside a word that also holds plain ASCII letters ("Pässwort").
+bool inLatinWord(const QString &text, qsizetype at)
+{
+    if (!isLatinLetter(text.at(at).unicode()))
+        return false;
+    for (qsizetype i = at - 1; i >= 0 && text.at(i).isLetter(); --i)
+        if (isAsciiLetter(text.at(i)))
+            return true;
+    for (qsizetype i = at + 1; i < text.size() && text.at(i).isLetter(); ++i)
+        if (isAsciiLetter(text.at(i)))
+            return true;
+    return false;
+}
+
+// A file without a byte-order mark is UTF-8 when all of it is valid UTF-8 without a character
+// beyond the Basic Multilingual Plane, and its text beyond ASCII is either Chinese (some CJK or
+// full-width character) or accented Latin letters inside ASCII words, as in a password. GBK
+// Chinese seldom forms valid UTF-8; where it does, it reads as a character beyond the BMP (the
+// four bytes of 皓博, 翊安 and the like), or as Cyrillic, Greek, symbols or Latin letters standing
+// on their own (一楼, 泉水, 楼): such a file stays GBK. A GBK name glued to ASCII letters whose
+// bytes read as accented Latin letters ("A锚") is the one case taken for UTF-8.
 bool writtenInUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return false;
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x800; });
+    bool chinese = false, beyondAscii = false, latinWordsOnly = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80)
+            continue;
+        if (QChar::isSurrogate(c))
+            return false;
+        beyondAscii = true;
+        if (isCjk(c))
+            chinese = true;
+        else if (!inLatinWord(text, i))
+            latinWordsOnly = false;
+    }
+    return chinese || (beyondAscii && latinWordsOnly);
 }
 
 IniText load(const QString &path, bool *exists)
@@ -55,6 +106,7 @@ IniText load(const QString &path, bool *exists)
     if (!*exists)
         return text;
     QByteArray bytes = file.readAll();
+    text.raw = bytes;
     if (bytes.startsWith(Bom)) {
         text.utf8 = text.bom = true;
         bytes.remove(0, Bom.size());
@@ -126,19 +178,79 @@ qsizetype findKey(const IniText &ini, const QString &section, const QString &key
     return -1;
 }
 
-// Why a write failed, in the operator's words.
-QString whyUnwritable(const QString &path, const QSaveFile &file)
+// How a write ended: its error, and whether the file holds its old text after a failure.
+struct Stored
+{
+    QFileDevice::FileError error = QFileDevice::NoError;
+    bool intact = true;
+};
+
+// Why a write of `needed` bytes failed, in the operator's words. A disk that fills part way
+// through a write shows as a plain write error: the room left on it tells.
+QString whyUnwritable(const QString &path, const Stored &stored, qint64 needed = 0)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (info.exists() && !info.isWritable())
+    const QString after = stored.intact ? QStringLiteral("，文件未改变") : QStringLiteral("，原内容未能写回，请检查文件");
+    if (stored.error == QFileDevice::ResourceError
+        || (stored.error == QFileDevice::WriteError && QStorageInfo(info.absolutePath()).bytesAvailable() < needed))
+        return QStringLiteral("磁盘已满") + after;
+    if (info.exists() && !writableByMe(path))
         return QStringLiteral("文件只读，或本程序没有写入它的权限");
-    if (!info.exists() && file.error() == QFileDevice::OpenError)
+    if (!info.exists() && stored.error == QFileDevice::OpenError)
         return QStringLiteral("本程序没有在文件夹 %1 中建文件的权限").arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (file.error() == QFileDevice::ResourceError)
-        return QStringLiteral("磁盘已满");
-    return QStringLiteral("写入出错，文件未改变");
+    return QStringLiteral("写入出错") + after;
+}
+
+// The file's whole new text in one step: written beside it and put in its place, so a reader
+// sees the old file or the new one. The buffered bytes are written out and checked before the
+// commit: a full disk shows there, and the old file stays.
+QFileDevice::FileError replace(const QString &path, const QByteArray &bytes, bool exists)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.error() == QFileDevice::NoError ? QFileDevice::OpenError : file.error();
+    // The file holds the connection string with its password: a new one is the owner's only;
+    // an existing one keeps its mode.
+    if (!exists && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QFileDevice::PermissionsError;
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QFileDevice::FileError error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
+        file.cancelWriting();
+        return error;
+    }
+    return file.commit() ? QFileDevice::NoError : file.error();
+}
+
+bool writeAt0(QFile &file, const QByteArray &bytes)
+{
+    return file.seek(0) && file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size())
+           && file.error() == QFileDevice::NoError;
+}
+
+// Where the folder is the administrator's and only the file is the operator's, nothing can be
+// made beside the file: it is written in place. The old text is overwritten, not cut away
+// first, and put back when the new one does not fit.
+Stored rewriteInPlace(const QString &path, const QByteArray &bytes, const QByteArray &old)
+{
+    QFile file(path);
+    // unbuffered: a write that fails leaves nothing behind to be written later over the old text
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return {QFileDevice::OpenError};
+    if (writeAt0(file, bytes))
+        return {};
+    const QFileDevice::FileError error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
+    file.unsetError();
+    return {error, writeAt0(file, old)};
+}
+
+// Writes the file's new bytes; `old` are its bytes as read, `exists` whether it was there.
+Stored store(const QString &path, const QByteArray &bytes, bool exists, const QByteArray &old)
+{
+    if (exists && !writableByMe(QFileInfo(path).absolutePath()))
+        return rewriteInPlace(path, bytes, old);
+    return {replace(path, bytes, exists)};
 }
 
 } // namespace
@@ -201,15 +313,27 @@ void IniFile::write(const QString &section, const QList<Entry> &entries) const
     for (const QByteArray &l : std::as_const(ini.lines))
         bytes += l + ini.newline;
 
-    // The file holds the connection string with its password: a new one is the owner's only;
-    // an existing one keeps its mode. Where the folder is the administrator's and only the file
-    // is the operator's, no file can be made beside it: the file is then written in place.
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(true);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && !exists)
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ok = ok && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok)
-        throw IniWriteError(m_path, whyUnwritable(m_path, file));
+    if (const Stored stored = store(m_path, bytes, exists, ini.raw); stored.error != QFileDevice::NoError)
+        throw IniWriteError(m_path, whyUnwritable(m_path, stored, bytes.size()));
+}
+
+bool IniFile::canWrite(QString *whyNot) const
+{
+    // found the way write() goes about it, leaving the file as it is
+    const bool exists = QFileInfo::exists(m_path);
+    QFileDevice::FileError error = QFileDevice::NoError;
+    if (exists) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            error = QFileDevice::OpenError;
+    } else {
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly))
+            file.cancelWriting();
+        else
+            error = QFileDevice::OpenError;
+    }
+    if (error != QFileDevice::NoError && whyNot)
+        *whyNot = IniWriteError(m_path, whyUnwritable(m_path, {error})).forOperator();
+    return error == QFileDevice::NoError;
 }

@@ -38,8 +38,16 @@ public:
     QString read(const QString &section, const QString &key, const QString &defaultValue = {}) const;
 
     // Replaces the key's line or adds it (creating section and file); every other line stays.
-    // Raises IniWriteError "Unable to write to <file>" when the file cannot be written.
+    // The file afterwards holds the whole new text, or, when the write fails (a full disk too),
+    // its old text: then IniWriteError "Unable to write to <file>" is raised. The file is
+    // replaced in one step; where its folder cannot be written but the file can, it is written
+    // in place and its old bytes are put back when the new ones do not fit.
     void write(const QString &section, const QString &key, const QString &value) const;
+
+    // Whether write() could write the file now, checked as write() goes about it and leaving the
+    // file as it is; when not, *whyNot gets IniWriteError::forOperator()'s text. Space on the
+    // disk is not checked: a write may still fail for want of it.
+    bool canWrite(QString *whyNot = nullptr) const;
 
     using Entry = std::pair<QString, QString>; // key, value
     // Writes several keys of one section in one step: each replaces its line or is added in

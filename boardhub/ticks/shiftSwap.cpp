@@ -11,9 +11,7 @@
 #include "tickGuard.h"
 #include "timeText.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -44,15 +42,10 @@ int daysBetweenSwaps(const QString &text)
     return text.toInt();
 }
 
-// Whether connect.ini can take the new fdate, found the way its writer replaces the file,
-// leaving the file as it is.
-bool canWrite(const QString &path)
+// connect.ini cannot take the new fdate: the swap is held back, and the operator told why.
+QString notSwapped(const QString &whyNotWritten)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.cancelWriting();
-    return true;
+    return whyNotWritten + QStringLiteral("（换班日期 fdate 写不进去），未换班");
 }
 
 // connect.ini refused the new fdate: the swap is held back like one whose file was found
@@ -109,18 +102,21 @@ void ShiftSwap::run()
         return;
     }
     // A swap whose date cannot be written would run again at the next tick and swap back.
-    if (!canWrite(m_hub.iniPath)) {
-        holdBack(QStringLiteral("无法写入配置文件 %1（换班日期 fdate 写不进去），未换班，请检查文件和文件夹的写入权限")
-                     .arg(QDir::toNativeSeparators(m_hub.iniPath)));
+    if (QString why; !IniFile(m_hub.iniPath).canWrite(&why)) {
+        holdBack(notSwapped(why));
         return;
     }
-    m_heldBack.clear();
     try {
         m_hub.db().runUnit([&] { carryOut(plan); });
     } catch (const DateNotWritten &e) {
+        // a full disk refuses the date at every tick until room is made: told once too
         holdBack(e.message());
         return;
+    } catch (...) {
+        m_heldBack.clear();
+        throw;
     }
+    m_heldBack.clear();
     m_hub.settings.fdate = plan.nextDate;
     m_hub.log.append(Done);
 }
@@ -186,8 +182,8 @@ void ShiftSwap::carryOut(const Plan &plan)
     const QString before = m_hub.settings.fdate;
     try {
         ini.write(Section, QStringLiteral("fdate"), plan.nextDate);
-    } catch (const ClubError &e) {
-        throw DateNotWritten(e.message());
+    } catch (const IniWriteError &e) {
+        throw DateNotWritten(notSwapped(e.forOperator()));
     }
     try {
         unit.commit();

@@ -1,4 +1,5 @@
 #include "clubDb.h"
+#include "fullDisk.h"
 #include "hubContext.h"
 #include "hubFixture.h"
 #include "iniFile.h"
@@ -36,6 +37,8 @@ private slots:
     void heldBackChangesNothing_data();
     void heldBackChangesNothing();
     void failureBetweenTheUpdatesChangesNothing();
+    void connectIniOutOfTheProgramsHands_data();
+    void connectIniOutOfTheProgramsHands();
     void button16();
 };
 
@@ -394,7 +397,7 @@ void TestShiftSwap::heldBackChangesNothing()
     if (readOnly) {
         hub.iniPath = elsewhere.filePath(QStringLiteral("connect.ini"));
         QVERIFY(QFile::copy(f.iniPath, hub.iniPath));
-        error = QStringLiteral("无法写入配置文件 %1（换班日期 fdate 写不进去），未换班，请检查文件和文件夹的写入权限")
+        error = QStringLiteral("无法写入配置文件 %1：文件只读，或本程序没有写入它的权限（换班日期 fdate 写不进去），未换班")
                     .arg(QDir::toNativeSeparators(hub.iniPath));
     }
     const QStringList before = snapshot(f.t.db());
@@ -446,6 +449,61 @@ void TestShiftSwap::failureBetweenTheUpdatesChangesNothing()
     QCOMPARE(fileBytes(f.iniPath), file);
     QVERIFY(f.log.lines.isEmpty());
     QVERIFY(!f.hub->Timer3.isActive());
+}
+
+void TestShiftSwap::connectIniOutOfTheProgramsHands_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("inPlace"); // the folder is the administrator's, the file the program's
+    QTest::newRow("a folder the program cannot write") << false << true;
+    QTest::newRow("a full disk") << true << false;
+    QTest::newRow("a full disk, the file written in place") << true << true;
+}
+
+void TestShiftSwap::connectIniOutOfTheProgramsHands()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, inPlace);
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("a full disk and another user take the superuser");
+    Floor f({QStringLiteral("autohb=1")});
+    const QString ini = disk.filePath(QStringLiteral("connect.ini"));
+    // nearly a page: the date needs a second one, which a full disk does not have
+    QByteArray file = fileBytes(f.hub.iniPath) + "; ";
+    file += QByteArray(4090 - file.size(), '-') + "\r\n";
+    {
+        QFile out(ini);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    f.hub.iniPath = ini;
+    const QStringList before = snapshot(f.t.db());
+    // the program's own: connect.ini, and the club's folder and files
+    QStringList owned{ini, f.t.dir()};
+    for (const QString &name : QDir(f.t.dir()).entryList(QDir::Files | QDir::Hidden))
+        owned.append(QDir(f.t.dir()).filePath(name));
+    auto tick = [&] {
+        std::optional<AsNobody> plain;
+        if (inPlace)
+            plain.emplace(owned);
+        f.swap.run();
+    };
+    if (fullDisk) {
+        QVERIFY(disk.fill());
+        tick();
+        tick(); // tried again, told once
+        QCOMPARE(f.prompter.errors, QStringList{QStringLiteral("无法写入配置文件 %1：磁盘已满，文件未改变（换班日期 fdate 写不进去），未换班").arg(ini)});
+        QCOMPARE(snapshot(f.t.db()), before);
+        QCOMPARE(fileBytes(ini), file);
+        QVERIFY(f.log.lines.isEmpty());
+        disk.free();
+    }
+    tick();
+    QCOMPARE(shiftOf(f.t.db(), QStringLiteral("51")), QStringLiteral("早班"));
+    QCOMPARE(f.fdate(), QStringLiteral("2026-12-12"));
+    QCOMPARE(f.log.lines, QStringList{Done});
+    QCOMPARE(f.prompter.errors.size(), fullDisk ? 1 : 0);
 }
 
 void TestShiftSwap::button16()

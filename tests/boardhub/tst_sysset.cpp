@@ -1,4 +1,5 @@
 #include "frmsysset.h"
+#include "fullDisk.h"
 #include "hubContext.h"
 #include "hubSettings.h"
 #include "iniFile.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <algorithm>
+#include <optional>
 
 // 数据采集-自动圈牌设置: what the operator sees when the dialog opens and what a save leaves in
 // connect.ini.
@@ -235,6 +238,10 @@ void TestSysSet::secondSaveKeepsTheFirst()
     QFETCH(int, box);
     QFETCH(QString, key);
     Hub hub(iniOf({QStringLiteral("fcz1=0"), QStringLiteral("fcz2=0"), QStringLiteral("fdate=2026-12-20")}));
+    const auto flag = std::find_if(hubsettingsfile::Flags.cbegin(), hubsettingsfile::Flags.cend(),
+                                   [&](const hubsettingsfile::FlagKey &f) { return key == QLatin1String(f.key); });
+    QVERIFY(flag != hubsettingsfile::Flags.cend());
+    const QString atStart = hub.context.settings.*flag->field;
     {
         Tfmsysset first(hub.context);
         first.show();
@@ -257,7 +264,7 @@ void TestSysSet::secondSaveKeepsTheFirst()
     QCOMPARE(ini.read(Section, QStringLiteral("zbxbtime")), QStringLiteral("21:00:00"));
     QCOMPARE(ini.read(Section, QStringLiteral("wbxbtime")), QStringLiteral("23:00:00"));
     // the collector works on with what it started with
-    QCOMPARE(hub.context.settings.*hubsettingsfile::Flags[0].field, QString());
+    QCOMPARE(hub.context.settings.*flag->field, atStart);
     QCOMPARE(hub.context.settings.zbxbtime, QStringLiteral("22:00:00"));
 }
 
@@ -266,17 +273,19 @@ void TestSysSet::refusedOrNotWritten_data()
     QTest::addColumn<QString>("ftqxd");
     QTest::addColumn<bool>("everyNDays");
     QTest::addColumn<QString>("days");
-    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<QString>("unwritable"); // why connect.ini cannot take the save, "" when it can
     QTest::addColumn<QString>("refusal");
 
     const QString minutes = QStringLiteral("技师可提前下钟的分钟数必须是整数，请重新输入");
     const QString length = QStringLiteral("固定换班的天数必须是不小于1的整数，请重新输入");
-    QTest::newRow("minutes empty") << "" << false << "7" << false << minutes;
-    QTest::newRow("minutes not a number") << "5x" << false << "7" << false << minutes;
-    QTest::newRow("no days with its swap ticked") << "0" << true << "" << false << length;
-    QTest::newRow("zero days with its swap ticked") << "0" << true << "0" << false << length;
-    QTest::newRow("no days, swap not ticked: saved") << "0" << false << "" << false << "";
-    QTest::newRow("file cannot be written") << "0" << false << "7" << true << "";
+    QTest::newRow("minutes empty") << "" << false << "7" << "" << minutes;
+    QTest::newRow("minutes not a number") << "5x" << false << "7" << "" << minutes;
+    QTest::newRow("no days with its swap ticked") << "0" << true << "" << "" << length;
+    QTest::newRow("zero days with its swap ticked") << "0" << true << "0" << "" << length;
+    QTest::newRow("no days, swap not ticked: saved") << "0" << false << "" << "" << "";
+    QTest::newRow("file cannot be written") << "0" << false << "7" << "no folder" << "";
+    QTest::newRow("full disk") << "0" << false << "7" << "full disk" << "";
+    QTest::newRow("full disk, the file written in place") << "0" << false << "7" << "full disk, in place" << "";
 }
 
 void TestSysSet::refusedOrNotWritten()
@@ -284,11 +293,28 @@ void TestSysSet::refusedOrNotWritten()
     QFETCH(QString, ftqxd);
     QFETCH(bool, everyNDays);
     QFETCH(QString, days);
-    QFETCH(bool, unwritable);
+    QFETCH(QString, unwritable);
     QFETCH(QString, refusal);
     Hub hub(iniOf({QStringLiteral("fdatelong=5")}));
-    if (unwritable)
+    QString error;
+    FullDisk disk;
+    if (unwritable == QLatin1String("no folder")) {
         hub.context.iniPath = hub.dir.filePath(QStringLiteral("gone/connect.ini"));
+        error = QStringLiteral("文件夹 %1 不存在").arg(hub.dir.filePath(QStringLiteral("gone")));
+    } else if (!unwritable.isEmpty()) {
+        if (!disk.isMounted())
+            QSKIP("a full disk takes the superuser to mount");
+        // nearly a page: the save needs another, which the disk does not have
+        QByteArray text = fileBytes(hub.context.iniPath) + "; ";
+        text += QByteArray(4090 - text.size(), '-') + "\r\n";
+        hub.context.iniPath = disk.filePath(QStringLiteral("connect.ini"));
+        QFile f(hub.context.iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QVERIFY(disk.fill());
+        error = QStringLiteral("磁盘已满，文件未改变");
+    }
     const QByteArray before = fileBytes(hub.context.iniPath);
     Tfmsysset d(hub.context);
     d.show();
@@ -296,9 +322,14 @@ void TestSysSet::refusedOrNotWritten()
         d.CheckBox7->click();
     d.Edit1->setText(days);
     d.Edit2->setText(ftqxd);
-    d.Button1->click();
+    {
+        std::optional<AsNobody> plain;
+        if (unwritable.endsWith(QLatin1String("in place")))
+            plain.emplace(QStringList{hub.context.iniPath});
+        d.Button1->click();
+    }
 
-    if (!refusal.isEmpty() || unwritable) {
+    if (!refusal.isEmpty() || !unwritable.isEmpty()) {
         QCOMPARE(fileBytes(hub.context.iniPath), before);
         QVERIFY(d.isVisible());
     }
@@ -306,9 +337,8 @@ void TestSysSet::refusedOrNotWritten()
         QCOMPARE(hub.prompter.shown.size(), 1);
         QCOMPARE(hub.prompter.shown.first().text, refusal);
         QCOMPARE(hub.prompter.shown.first().icon, Prompter::Icon::Warning);
-    } else if (unwritable) {
-        QCOMPARE(hub.prompter.errors, QStringList{QStringLiteral("自动采集和圈牌设置未保存。无法写入配置文件 %1：文件夹 %2 不存在")
-                                                      .arg(hub.context.iniPath, hub.dir.filePath(QStringLiteral("gone")))});
+    } else if (!unwritable.isEmpty()) {
+        QCOMPARE(hub.prompter.errors, QStringList{QStringLiteral("自动采集和圈牌设置未保存。无法写入配置文件 %1：%2").arg(hub.context.iniPath, error)});
         QVERIFY(hub.prompter.shown.isEmpty()); // no success claimed
     } else {
         QCOMPARE(hub.prompter.shown.last().text, QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));

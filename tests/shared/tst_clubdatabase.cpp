@@ -1,10 +1,15 @@
 #include "clubSchema.h"
+#include "fullDisk.h"
 #include "testDb.h"
 #include "timeText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 
 // The club database as the programs rely on it: schema, defaults, demo rows, the rotation
@@ -20,7 +25,37 @@ private slots:
     void openErrors_data();
     void openErrors();
     void twoProgramsShareOneFile();
+    void readOnlyFileIsNotRecovered();
+    void sideFilesMadeReadOnlyTakeTheFilesMode();
+    void unwritableSideFileIsNamed();
 };
+
+namespace {
+
+const QString Recovered = QStringLiteral("数据库连接已恢复");
+const QFileDevice::Permissions ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+const QFileDevice::Permissions ReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void writeOne(ClubDb &db)
+{
+    db.ExecSql(QStringLiteral("insert into zy_yycmd (fh, fcmd) values (?, ?)"), {QStringLiteral("901"), QStringLiteral("x")});
+}
+
+// The embedded file copied to a folder of its own, without -wal and -shm and open nowhere.
+QString closedCopy(TestDb &t, const QString &dir)
+{
+    t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    const QString copy = QDir(dir).filePath(QStringLiteral("club.db"));
+    return QFile::copy(t.db().spec().file, copy) ? copy : QString();
+}
+
+} // namespace
 
 void TestClubDatabase::schemaAndDemoLoad()
 {
@@ -154,6 +189,98 @@ void TestClubDatabase::twoProgramsShareOneFile()
     QCOMPARE(b.exitCode(), 0);
     QVERIFY(reads > 0);
     QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_yycmd")), 2 * rows);
+}
+
+void TestClubDatabase::readOnlyFileIsNotRecovered()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    TestDb t(false);
+    const QString file = t.db().spec().file;
+    QStringList owned{t.dir()};
+    for (const QString &name : QDir(t.dir()).entryList(QDir::Files | QDir::Hidden))
+        owned.append(QDir(t.dir()).filePath(name));
+    // restored with a mode that lets the program read the file, not write it
+    QVERIFY(QFile::setPermissions(file, ReadOnly));
+    const AsNobody plain(owned);
+    QVERIFY(plain.holds());
+    auto db = ClubDb::open(t.connectString(), t.dir(), t.clock());
+    QStringList reports;
+    db->setReporter([&reports](const QString &line) { reports.append(line); });
+    QVERIFY(db->readOnly());
+    QVERIFY_THROWS_EXCEPTION(DbError, db->runUnit([&] { writeOne(*db); }));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QStringLiteral("数据库文件不可写：") + file), qPrintable(reports.first()));
+
+    // the next try opens the file anew: it still only reads, so nothing has recovered, not even
+    // for a unit that only reads
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    QVERIFY_THROWS_EXCEPTION(DbError, db->runUnit([&] { db->GetSqlValue(QStringLiteral("select count(*) from zy_room")); }));
+    QVERIFY(db->isLost());
+    QVERIFY(!reports.contains(Recovered));
+
+    QVERIFY(QFile::setPermissions(file, ReadWrite));
+    QTest::qWait(3100);
+    db->runUnit([&] { writeOne(*db); });
+    QCOMPARE(reports.last(), Recovered);
+    QCOMPARE(db->GetSqlCount(QStringLiteral("select fid from zy_yycmd")), 1);
+}
+
+void TestClubDatabase::sideFilesMadeReadOnlyTakeTheFilesMode()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    TestDb t(false);
+    QTemporaryDir dir;
+    const QString file = closedCopy(t, dir.path());
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QFile::setPermissions(file, ReadOnly));
+    const AsNobody plain({dir.path(), file});
+    QVERIFY(plain.holds());
+    const QString connectString = QStringLiteral("Provider=SQLite;Data Source=club.db");
+    {
+        // the program starts on the read-only file: SQLite makes the -shm file read-only too
+        auto db = ClubDb::open(connectString, dir.path(), t.clock());
+        QVERIFY(db->readOnly());
+        db->GetSqlValue(QStringLiteral("select count(*) from zy_room"));
+        QCOMPARE(modeOf(file + QStringLiteral("-shm")), mode_t(0444));
+    }
+    // the file is put right; the program, started again, writes
+    QVERIFY(QFile::setPermissions(file, ReadWrite));
+    auto db = ClubDb::open(connectString, dir.path(), t.clock());
+    QVERIFY(!db->readOnly());
+    db->runUnit([&] { writeOne(*db); });
+    QCOMPARE(db->GetSqlCount(QStringLiteral("select fid from zy_yycmd")), 1);
+    QCOMPARE(modeOf(file + QStringLiteral("-shm")), mode_t(0600));
+}
+
+void TestClubDatabase::unwritableSideFileIsNamed()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    if (::geteuid() != 0)
+        QSKIP("a -shm file of another user takes the superuser to make");
+    TestDb t(false);
+    QTemporaryDir dir;
+    const QString file = closedCopy(t, dir.path());
+    QVERIFY(!file.isEmpty());
+    // left behind by another user's program, read-only: not this program's to change
+    const QString shm = file + QStringLiteral("-shm");
+    {
+        QFile f(shm);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(shm, ReadOnly));
+    const AsNobody plain({dir.path(), file});
+    QVERIFY(plain.holds());
+    auto db = ClubDb::open(QStringLiteral("Provider=SQLite;Data Source=club.db"), dir.path(), t.clock());
+    try {
+        db->runUnit([&] { writeOne(*db); });
+        QFAIL("written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.forOperator(), QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(shm));
+    }
+    QCOMPARE(modeOf(shm), mode_t(0444));
 }
 
 QTEST_GUILESS_MAIN(TestClubDatabase)

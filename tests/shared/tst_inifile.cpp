@@ -1,10 +1,13 @@
 #include "clubError.h"
+#include "fullDisk.h"
 #include "gbk.h"
 #include "iniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,11 +27,15 @@ private slots:
     void utf8WithBom();
     void utf8WithoutBom_data();
     void utf8WithoutBom();
+    void utf8Values_data();
+    void utf8Values();
     void gbkStaysGbk_data();
     void gbkStaysGbk();
     void unwritableFileRaises();
     void fileWritableInFolderThatIsNot();
     void longValueIsCut();
+    void fullDiskLeavesTheFile_data();
+    void fullDiskLeavesTheFile();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -175,6 +182,27 @@ void TestIniFile::utf8WithoutBom()
     QCOMPARE(bytesOf(path), before + "fsb=" + QStringLiteral("吧台").toUtf8() + newline);
 }
 
+void TestIniFile::utf8Values_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Chinese") << QStringLiteral("泉舍足浴");
+    QTest::newRow("full-width forms only") << QStringLiteral("ＡＢ１２");
+    QTest::newRow("Latin letters in a word") << QStringLiteral("Pässwort");
+    QTest::newRow("Latin letters and Chinese") << QStringLiteral("Café 一楼");
+}
+
+void TestIniFile::utf8Values()
+{
+    // a UTF-8 file whose only text beyond ASCII is the value
+    QFETCH(QString, value);
+    const QByteArray before = "[connect]\nsmspwd=" + value.toUtf8() + "\n";
+    const QString path = writeFile(before);
+    const IniFile ini(path);
+    QCOMPARE(ini.read(QStringLiteral("connect"), QStringLiteral("smspwd")), value);
+    ini.write(QStringLiteral("connect"), QStringLiteral("fsb"), QStringLiteral("吧台"));
+    QCOMPARE(bytesOf(path), before + "fsb=" + QStringLiteral("吧台").toUtf8() + "\n");
+}
+
 void TestIniFile::gbkStaysGbk_data()
 {
     QTest::addColumn<QString>("value");
@@ -183,6 +211,13 @@ void TestIniFile::gbkStaysGbk_data()
     QTest::newRow("GBK bytes that are valid UTF-8") << QStringLiteral("一楼");
     QTest::newRow("GBK bytes valid UTF-8 as a whole, mixed") << QStringLiteral("泉水 雪碧 啤酒");
     QTest::newRow("valid UTF-8 only at the start") << QStringLiteral("一楼吧台");
+    QTest::newRow("泉水") << QStringLiteral("泉水");
+    QTest::newRow("雪碧") << QStringLiteral("雪碧");
+    QTest::newRow("啤酒") << QStringLiteral("啤酒");
+    QTest::newRow("reads as a Latin-1 sign alone") << QStringLiteral("楼");
+    // four bytes that read as one character beyond the Basic Multilingual Plane
+    for (const char *floor : {"皓博", "皓东", "馥华", "皎华", "翊安", "窦长"})
+        QTest::newRow(floor) << QString::fromUtf8(floor);
 }
 
 void TestIniFile::gbkStaysGbk()
@@ -268,6 +303,54 @@ void TestIniFile::longValueIsCut()
     const QString chinese(700, QChar(0x697C)); // 楼
     const QString utf8 = writeFile("[connect]\nsmsqm=" + chinese.toUtf8() + "\n");
     QCOMPARE(IniFile(utf8).read(QStringLiteral("connect"), QStringLiteral("smsqm")), chinese.left(682));
+}
+
+void TestIniFile::fullDiskLeavesTheFile_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("replaced in one step") << false;
+    QTest::newRow("written in place: the folder is not the program's") << true;
+}
+
+void TestIniFile::fullDiskLeavesTheFile()
+{
+    QFETCH(bool, inPlace);
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("a full disk takes the superuser to mount");
+    // nearly a page: the new text needs a second one, which the disk does not have
+    const QString path = disk.filePath(QStringLiteral("connect.ini"));
+    const QByteArray before = "; " + QByteArray(4000, '-') + "\r\n[connect]\r\nflc=" + gbk::encode(QStringLiteral("二楼")) + "\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QVERIFY(disk.fill());
+    const QString value(200, QLatin1Char('9'));
+    {
+        std::optional<AsNobody> plain;
+        if (inPlace) {
+            plain.emplace(QStringList{path});
+            QVERIFY(plain->holds());
+        }
+        try {
+            IniFile(path).write(QStringLiteral("connect"), QStringLiteral("fdate"), value);
+            QFAIL("the write was reported done");
+        } catch (const IniWriteError &e) {
+            QCOMPARE(e.forOperator(), QStringLiteral("无法写入配置文件 %1：磁盘已满，文件未改变").arg(path));
+        }
+    }
+    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), (QStringList{QStringLiteral("connect.ini")}));
+
+    // with room, the same write goes through
+    disk.free();
+    std::optional<AsNobody> plain;
+    if (inPlace)
+        plain.emplace(QStringList{path});
+    IniFile(path).write(QStringLiteral("connect"), QStringLiteral("fdate"), value);
+    QCOMPARE(bytesOf(path), before + "fdate=" + value.toLatin1() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

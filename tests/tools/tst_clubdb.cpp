@@ -1,5 +1,6 @@
 #include "clubDb.h"
 #include "clubSchema.h"
+#include "fullDisk.h"
 #include "iniFile.h"
 #include "testDb.h"
 
@@ -8,11 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // clubdb as an operator runs it on a fresh workstation: folders that are not there yet, a
 // connect.ini that the programs read from their own folder, a file only its owner may read.
@@ -31,6 +36,11 @@ private slots:
     void upgradeAddsTheMissingIndexes();
     void printUpgradeGuardsEachIndex_data();
     void printUpgradeGuardsEachIndex();
+    void upgradeRefusesAndLeavesTheTarget_data();
+    void upgradeRefusesAndLeavesTheTarget();
+    void upgradeTellsEachIndexAsItStands();
+    void iniOnAFullDiskIsLeftAsItWas_data();
+    void iniOnAFullDiskIsLeftAsItWas();
 
 private:
     struct Run
@@ -40,20 +50,23 @@ private:
         QString err;
     };
     // `fileSizeLimit` bytes: what a full disk does to a write beyond it
-    Run clubdb(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY);
+    // run by the user `uid` when given (the superuser can become anyone)
+    Run clubdb(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY, std::optional<uint> uid = {});
     static bool onSqlite() { return TestDb::engineName() == QLatin1String("sqlite"); }
 
     QTemporaryDir m_dir;
 };
 
-TestClubDb::Run TestClubDb::clubdb(const QStringList &arguments, rlim_t fileSizeLimit)
+TestClubDb::Run TestClubDb::clubdb(const QStringList &arguments, rlim_t fileSizeLimit, std::optional<uint> uid)
 {
     QProcess p;
     p.setWorkingDirectory(m_dir.path());
-    p.setChildProcessModifier([fileSizeLimit] {
+    p.setChildProcessModifier([fileSizeLimit, uid] {
         const rlimit limit{fileSizeLimit, fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        if (uid && ::geteuid() == 0 && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+            ::_exit(99);
     });
     p.start(QStringLiteral(CLUBDB_PATH), arguments);
     Run run;
@@ -334,6 +347,110 @@ void TestClubDb::printUpgradeGuardsEachIndex()
     for (const clubschema::IndexStatement &index : indexes)
         QVERIFY2(run.out.contains(guard.arg(index.name, index.table)), qPrintable(index.name));
     QVERIFY(!run.out.contains(QLatin1String("create table")));
+}
+
+void TestClubDb::upgradeRefusesAndLeavesTheTarget_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("another program's SQLite file") << "sqlite" << "holds no club database";
+    QTest::newRow("an empty file") << "empty" << "is empty: it holds no club database";
+    QTest::newRow("a file that is no database") << "text" << "is not an SQLite database";
+}
+
+void TestClubDb::upgradeRefusesAndLeavesTheTarget()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("target.db"));
+    if (kind == QLatin1String("sqlite")) {
+        // written by another program, in SQLite's own journal mode
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        c.setDatabaseName(file);
+        QVERIFY(c.open());
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("create table notes (line text)")));
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("insert into notes values ('kept')")));
+        c.close();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            f.write(QByteArray("the bar's price list, not a database\n").repeated(200));
+    }
+    const QByteArray before = bytesOf(file);
+
+    const Run run = clubdb({QStringLiteral("--upgrade"), file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(file) && run.err.contains(refusal), qPrintable(run.err));
+    QCOMPARE(bytesOf(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.db")});
+}
+
+void TestClubDb::upgradeTellsEachIndexAsItStands()
+{
+    CLUB_REQUIRE_ENGINE();
+    TestDb t(true);
+    ClubDb &db = t.db();
+    // an older club database: a plain index missing, and a unique one that its rows break
+    const QStringList dropped{QStringLiteral("ix_sms_mess_fstate_fdatetime"), QStringLiteral("ux_zy_room_fh")};
+    db.ExecSql(db.engine() == Engine::MariaDB ? QStringLiteral("drop index ix_sms_mess_fstate_fdatetime on sms_mess")
+                                              : QStringLiteral("drop index ix_sms_mess_fstate_fdatetime"));
+    db.ExecSql(db.engine() == Engine::MariaDB ? QStringLiteral("drop index ux_zy_room_fh on zy_room")
+                                              : QStringLiteral("drop index ux_zy_room_fh"));
+    const QString fh = db.GetSqlValue(QStringLiteral("select fh from zy_room order by fid"));
+    QVERIFY(!fh.isEmpty());
+    db.ExecSql(QStringLiteral("insert into zy_room (froomname, fh) values (?, ?)"), {QStringLiteral("X99"), fh});
+
+    const Run run = clubdb({QStringLiteral("--upgrade"), onSqlite() ? db.spec().file : t.connectString()});
+    // the index that stands was told before the one that failed
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QStringLiteral("clubdb: added the index ix_sms_mess_fstate_fdatetime\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("ux_zy_room_fh")), qPrintable(run.err));
+    QCOMPARE(clubschema::missingIndexes(db).size(), 1);
+}
+
+void TestClubDb::iniOnAFullDiskIsLeftAsItWas_data()
+{
+    QTest::addColumn<bool>("inPlace"); // the folder is the administrator's, the file the operator's
+    QTest::newRow("replaced in one step") << false;
+    QTest::newRow("written in place") << true;
+}
+
+void TestClubDb::iniOnAFullDiskIsLeftAsItWas()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    QFETCH(bool, inPlace);
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("a full disk takes the superuser to mount");
+    // nearly a page: the connection string needs a second one, which the disk does not have
+    const QString ini = disk.filePath(QStringLiteral("connect.ini"));
+    const QByteArray before = "[connect]\r\nflc=2\r\n; " + QByteArray(4070, '-') + "\r\n";
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QVERIFY(disk.fill());
+    // the database on a disk with room, in a folder of the operator's
+    QTemporaryDir data;
+    const QString db = data.filePath(QStringLiteral("club.db"));
+    const uint operatorUid = inPlace ? AsNobody::uid() : ::geteuid();
+    QVERIFY(::chown(QFile::encodeName(data.path()).constData(), operatorUid, operatorUid) == 0);
+    QVERIFY(::chown(QFile::encodeName(ini).constData(), operatorUid, operatorUid) == 0);
+
+    const Run run = clubdb({QStringLiteral("--demo"), QStringLiteral("--ini"), ini, db}, RLIM_INFINITY, operatorUid);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Unable to write to ") + ini), qPrintable(run.err));
+    QVERIFY2(!run.out.contains(QStringLiteral("wrote connectstring")), qPrintable(run.out));
+    QCOMPARE(bytesOf(ini), before);
+    QVERIFY(!QFileInfo::exists(db)); // what the run made went again
 }
 
 QTEST_GUILESS_MAIN(TestClubDb)

@@ -168,17 +168,52 @@ QString createClubDatabase(const CreateOptions &options, const Clock &clock)
     }
 }
 
-QStringList upgradeClubDatabase(const QString &target, const Clock &clock)
+namespace {
+
+// The first bytes of every SQLite database file.
+const QByteArray SqliteHeader("SQLite format 3\0", 16);
+
+// Whether the target holds a club database, found out without writing to it: another
+// program's file, an empty file or one that is no database at all is left as it was.
+void lookForClubDatabase(const ConnectionSpec &spec, const Clock &clock)
+{
+    const QString name = spec.describe();
+    if (spec.engine == Engine::SQLite) {
+        QFile file(spec.file);
+        if (!file.exists())
+            throw ClubError(QStringLiteral("%1 does not exist").arg(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ClubError(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
+        const QByteArray header = file.read(SqliteHeader.size());
+        if (header.isEmpty())
+            throw ClubError(QStringLiteral("%1 is empty: it holds no club database; create one with clubdb first").arg(name));
+        if (header != SqliteHeader)
+            throw ClubError(QStringLiteral("%1 is not an SQLite database (file is not a database)").arg(name));
+    }
+    ConnectionSpec look = spec;
+    look.readOnly = true;
+    bool club = false;
+    try {
+        club = clubschema::hasClubTables(*ClubDb::open(look, clock));
+    } catch (const DbError &e) {
+        throw ClubError(QStringLiteral("%1: %2").arg(name, e.message()));
+    }
+    if (!club)
+        throw ClubError(QStringLiteral("%1 holds no club database; create one with clubdb first").arg(name));
+}
+
+} // namespace
+
+QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const std::function<void(const QString &)> &added)
 {
     const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
     const ConnectionSpec spec = ConnectionSpec::parse(connectString, QDir::currentPath(), QStringLiteral("MariaDB"));
     if (spec.engine == Engine::SqlServer)
         throw ClubError(QStringLiteral("clubdb upgrades SQLite files and MariaDB databases; for SQL Server give "
                                        "--print-upgrade sqlserver and run its statements on the server"));
+    lookForClubDatabase(spec, clock);
     auto db = ClubDb::open(spec, clock);
-    if (!clubschema::hasClubTables(*db))
-        throw ClubError(QStringLiteral("%1 holds no club database; create one with clubdb first").arg(spec.describe()));
-    return clubschema::addMissingIndexes(*db);
+    return clubschema::addMissingIndexes(*db, added);
 }
 
 QString clubSummary(ClubDb &db)

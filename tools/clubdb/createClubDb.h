@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class Clock;
 
@@ -18,9 +19,11 @@ struct CreateOptions
 QString createClubDatabase(const CreateOptions &options, const Clock &clock);
 
 // Adds the indexes of the schema that an existing club database (an SQLite file or a MariaDB
-// connection string) lacks; no row is touched. Returns the names added, none when it was up to
-// date. Raises ClubError when the target holds no club database or an index cannot be added.
-QStringList upgradeClubDatabase(const QString &target, const Clock &clock);
+// connection string) lacks; no row is touched. Each name goes to `added` as its index stands;
+// returns the names added, none when it was up to date. Raises ClubError naming the target when
+// it holds no club database (found out before anything is written to it) or an index cannot be
+// added.
+QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const std::function<void(const QString &)> &added = {});
 
 class ClubDb;
 

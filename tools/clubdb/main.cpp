@@ -63,11 +63,11 @@ int main(int argc, char *argv[])
         }
         if (parser.isSet(QStringLiteral("upgrade"))) {
             SystemClock clock;
-            const QStringList added = upgradeClubDatabase(parser.positionalArguments().first(), clock);
+            // each index as it stands: on a large database one takes a while
+            const QStringList added = upgradeClubDatabase(parser.positionalArguments().first(), clock,
+                                                          [&out](const QString &name) { out << "clubdb: added the index " << name << Qt::endl; });
             if (added.isEmpty())
                 out << "clubdb: every index of the schema is there; nothing to do" << Qt::endl;
-            for (const QString &name : added)
-                out << "clubdb: added the index " << name << Qt::endl;
             return 0;
         }
         CreateOptions options;
