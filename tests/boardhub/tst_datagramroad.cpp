@@ -343,18 +343,24 @@ void TestDatagramRoad::deadlockedBurstIsCarriedOutAgain()
 
 void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain_data()
 {
-    QTest::addColumn<bool>("codeRequestFirst");
-    QTest::newRow("a lone seat call") << false;
-    // what the code request changed in the collector's memory (the code's turn, the waiting
-    // checkout) happens once, with the commit of the unit carried out again
-    QTest::newRow("a code request, then the seat call") << true;
+    // what the first request changes in the collector's memory (the code's turn, the waiting
+    // checkout, the count of wrong passwords) happens once, with the commit of the unit
+    // carried out again
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QString>("firstShows");
+    QTest::newRow("a lone seat call") << QByteArray() << QString();
+    QTest::newRow("a code request, then the seat call")
+        << QByteArray("601#3#09#0#1000000801#13800138001#") << QStringLiteral("f1# 验证码已发送");
+    QTest::newRow("a wrong password, then the seat call")
+        << QByteArray("601#3#09#1#1000000801#9000000001##000000#") << QStringLiteral("f2# 会员卡密码不正确，操作失败");
 }
 
 // The seat call of board 602 deadlocks with another program. It is carried out once more, and
 // the board's repeat finds its answer in the journal.
 void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
 {
-    QFETCH(bool, codeRequestFirst);
+    QFETCH(QByteArray, first);
+    QFETCH(QString, firstShows);
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server breaks a deadlock by ending one side");
     HubFixture f;
@@ -362,30 +368,35 @@ void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
     f.t.db().ExecSql(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"),
                      {QStringLiteral("1001"), QStringLiteral("101"), QStringLiteral("未结账")});
     f.t.db().ExecSql(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {QStringLiteral("1001"), QStringLiteral("101")});
-    const QByteArray codeRequest("601#3#09#0#1000000801#13800138001#");
     const QByteArray seatCall("602#3#20#0#1#");
     QList<QByteArray> datagrams{seatCall};
-    if (codeRequestFirst)
-        datagrams.prepend(codeRequest);
+    if (!first.isEmpty())
+        datagrams.prepend(first);
 
     Deadlocker other(f, QStringLiteral("102"));
     const QMap<QByteArray, QByteArray> replies = burst(f, datagrams, datagrams.size());
     QCOMPARE(other.join(), QString());
     QCOMPARE(shown(replies.value("602")), QStringLiteral("f1# 呼叫服务成功"));
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("102")}), 1);
-    if (codeRequestFirst) {
-        QCOMPARE(shown(replies.value("601")), QStringLiteral("f1# 验证码已发送"));
-        QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess")), 1);
-        QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_zzjz")), 1);
-        // the code sent is the one the collector waits for
-        const QString code = f.t.db().GetSqlValue(QStringLiteral("select fyzm from zy_zzjz"));
-        const QByteArray entry = "601#3#09#1#1000000801##13800138001#" + code.toLatin1() + "##";
-        QCOMPARE(shown(f.request(entry)).left(3), QStringLiteral("q1#"));
-    }
+    if (!first.isEmpty())
+        QCOMPARE(shown(replies.value("601")), firstShows);
     QCOMPARE(f.journalRows(ExchangeJournal::Sent), f.journalRows());
     // the board's repeat is answered from the journal
     QCOMPARE(f.request(seatCall), replies.value("602"));
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("102")}), 1);
+
+    if (first.contains("#09#0#")) {
+        QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess")), 1);
+        // the code sent is the one the collector waits for
+        const QString code = f.t.db().GetSqlValue(QStringLiteral("select fyzm from zy_zzjz"));
+        const QByteArray entry = "601#3#09#1#1000000801##13800138001#" + code.toLatin1() + "##";
+        QCOMPARE(shown(f.request(entry)).left(3), QStringLiteral("q1#"));
+    } else if (first.contains("#09#1#")) {
+        // counted once: three more wrong tries leave the card open to its right password
+        for (const char *password : {"000001", "000002", "000003"})
+            QCOMPARE(shown(f.request("601#3#09#1#1000000801#9000000001##" + QByteArray(password) + "#")), firstShows);
+        QCOMPARE(shown(f.request("601#3#09#1#1000000801#9000000001##111111#")), QStringLiteral("f1# 结账请求已发送"));
+    }
 }
 
 // The collector waits for a row another program holds, and its connection is ended only after
