@@ -2,6 +2,7 @@
 
 #include "boardHandlers.h"
 #include "boardProtocol.h"
+#include "clubDb.h"
 #include "gbk.h"
 
 #include <QList>
@@ -116,13 +117,20 @@ void BoardDispatcher::DispatchBoardCommand(const Request &r, QString &body)
         return; // no entry: no reply
     }
 
+    // The unit has been rolled back; whatever the handler built is replaced.
+    const auto failed = [&] { BuildReply(QStringLiteral("f0"), {}, {}, {}, errorText(code), body); };
     try {
         QString result = body;
         m_unit([&] { call(result); });
         body = result;
+    } catch (const std::exception &e) {
+        // A failure of the moment says nothing of the request: the road answers it, and the
+        // board's repeat is carried out.
+        if (passingFailure(e))
+            throw;
+        failed();
     } catch (...) {
-        // The unit has been rolled back; whatever the handler built is replaced.
-        BuildReply(QStringLiteral("f0"), {}, {}, {}, errorText(code), body);
+        failed();
     }
 }
 

@@ -20,7 +20,8 @@ public:
 
     explicit BoardDispatcher(BoardHandlers &handlers, Unit unit = {});
 
-    // The reply body for a request (empty: no reply). Never raises.
+    // The reply body for a request (empty: no reply). Raises only a passing failure of the
+    // database (a lost link, a deadlock, a lock not granted): the request was not carried out.
     void DispatchBoardCommand(const boardprotocol::Request &request, QString &body);
     void DispatchBoardCommand(const QByteArray &datagram, QString &body);
 

@@ -1,12 +1,15 @@
 #include "checkoutGuard.h"
 
+bool CheckoutGuard::recent(const QDateTime &t, const QDateTime &now, qint64 windowSecs)
+{
+    // a workstation clock put back makes old times look new: those do not count either
+    const qint64 age = t.secsTo(now);
+    return age >= 0 && age < windowSecs;
+}
+
 void CheckoutGuard::keepRecent(QList<QDateTime> &times, const QDateTime &now, qint64 windowSecs)
 {
-    // a workstation clock put back makes old times look new: those are dropped too
-    times.removeIf([&](const QDateTime &t) {
-        const qint64 age = t.secsTo(now);
-        return age < 0 || age >= windowSecs;
-    });
+    times.removeIf([&](const QDateTime &t) { return !recent(t, now, windowSecs); });
 }
 
 bool CheckoutGuard::cardLocked(const QString &card, const QDateTime &now)
@@ -35,15 +38,18 @@ void CheckoutGuard::wrongPassword(const QString &card, const QDateTime &now)
     }
 }
 
-bool CheckoutGuard::takeCodeRequest(const QString &bill, const QDateTime &now)
+bool CheckoutGuard::codeRequestAllowed(const QString &bill, const QDateTime &now) const
+{
+    QList<QDateTime> sent = m_codeRequests.value(bill);
+    keepRecent(sent, now, CodeWindowSecs);
+    return sent.size() < CodesPerWindow && (sent.isEmpty() || !recent(sent.last(), now, CodeIntervalSecs));
+}
+
+void CheckoutGuard::codeRequestSent(const QString &bill, const QDateTime &now)
 {
     for (auto it = m_codeRequests.begin(); it != m_codeRequests.end();) {
         keepRecent(it.value(), now, CodeWindowSecs);
         it = it->isEmpty() && it.key() != bill ? m_codeRequests.erase(it) : std::next(it);
     }
-    QList<QDateTime> &sent = m_codeRequests[bill];
-    if (sent.size() >= CodesPerWindow || (!sent.isEmpty() && sent.last().secsTo(now) < CodeIntervalSecs))
-        return false;
-    sent.append(now);
-    return true;
+    m_codeRequests[bill].append(now);
 }

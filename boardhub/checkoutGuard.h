@@ -23,11 +23,14 @@ public:
     void wrongPassword(const QString &card, const QDateTime &now);
     void rightPassword(const QString &card) { m_wrongPasswords.remove(card); }
 
-    // True when the bill may have a new code sent now; the request is then counted.
-    bool takeCodeRequest(const QString &bill, const QDateTime &now);
+    // True when the bill may have a new code sent now.
+    bool codeRequestAllowed(const QString &bill, const QDateTime &now) const;
+    // A code has been sent for the bill: it counts against the next ones.
+    void codeRequestSent(const QString &bill, const QDateTime &now);
 
 private:
     // times within the last `windowSecs`, oldest first
+    static bool recent(const QDateTime &t, const QDateTime &now, qint64 windowSecs);
     static void keepRecent(QList<QDateTime> &times, const QDateTime &now, qint64 windowSecs);
 
     QHash<QString, QList<QDateTime>> m_wrongPasswords; // by card id

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
@@ -19,9 +20,20 @@ class HubContext;
 // committed once: one durable write to the disk for the lot. Only then do the boards get their
 // answers, so a board told "done" finds its rows after a power cut. When the database cannot
 // be reached, every request is answered with its code's error reply.
+//
+// A transaction the server ended (a deadlock, a lost link) is carried out once more, a lone
+// request as a batch, but only with the requests whose boards still wait for their answers.
+// An error reply that such a failure produced is sent, never journalled as the answer: the
+// board's repeat is carried out.
 class DatagramRoad
 {
 public:
+    // How long a board waits for its answer before it gives up on it (and mostly asks again).
+    static constexpr int BoardWaitMs = 3000;
+    // How long a board's lock held by another collector is waited for: the answer must still
+    // reach the board in time.
+    static constexpr int BoardLockWaitMs = 2000;
+
     struct Incoming
     {
         QByteArray datagram;
@@ -34,19 +46,24 @@ public:
     void take(const QList<Incoming> &batch);
 
 private:
-    enum class Outcome { Dropped, NoReply, Repeat, Answered, Failed };
+    // Waiting: its board's lock is held by another collector; Late: its board no longer waits
+    enum class Outcome { Dropped, NoReply, Repeat, Answered, Failed, Waiting, Late };
     struct Exchange
     {
         boardprotocol::Request request;
         QString sender;
         QString shown; // the log's text: the card password masked
         QString kept;  // the journal's text: the card password as a keyed digest
+        QDeadlineTimer boardWaits; // until the board gives up on its answer
         QByteArray reply;
         Outcome outcome = Outcome::Dropped;
         QDateTime journalledAt; // set once its row is written as sent
+        QString why;            // why it failed, for the log
     };
 
-    void carryOut(QList<Exchange> &exchanges);
+    void carryOut(const QList<Exchange *> &exchanges, int lockWaitMs);
+    void dropLate(QList<Exchange *> &exchanges);
+    void failed(Exchange &e, const QString &why);
     void answer(Exchange &e);
     void journalFailure(const Exchange &e);
 

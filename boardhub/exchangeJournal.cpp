@@ -4,6 +4,7 @@
 #include "clubDb.h"
 #include "gbk.h"
 
+#include <QDeadlineTimer>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QHash>
@@ -88,29 +89,34 @@ QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const 
     return replies;
 }
 
-ExchangeJournal::BoardLocks::BoardLocks(ClubDb &db, const QList<Asked> &asked) : m_db(db)
+ExchangeJournal::BoardLocks::BoardLocks(ClubDb &db, QStringList boards, int waitMs) : m_db(db)
 {
     if (db.dialect().takeNamedLocks(1).isEmpty())
         return;
     // one name per board, always in the same order: two collectors never wait for each other
     // the wrong way round
-    QStringList boards;
-    for (const Asked &a : asked)
-        boards.append(a.sender);
     boards.sort();
     boards.removeDuplicates();
+    const QDeadlineTimer until(waitMs);
     try {
         for (qsizetype from = 0; from < boards.size();) {
-            const qsizetype size = sizeHolding(boards.size() - from);
-            QVariantList names;
-            for (qsizetype i = 0; i < size; ++i)
+            // Without a wait one statement takes many locks; a wait is shared out one board at a
+            // time, so that the last lock is not waited for past the end of it.
+            const qsizetype size = waitMs > 0 ? 1 : sizeHolding(boards.size() - from);
+            const qint64 wait = waitMs > 0 ? until.remainingTime() : 0;
+            QStringList names;
+            QVariantList binds;
+            for (qsizetype i = 0; i < size; ++i) {
                 names.append(boards.at(std::min(from + i, boards.size() - 1))); // taken again to fill
-            m_taken.append(names);
-            const QList<QStringList> granted = db.textRows(db.dialect().takeNamedLocks(size), names);
-            if (granted.isEmpty() || granted.first().contains(QStringLiteral("0")) || granted.first().contains(QString()))
-                throw DbError(QStringLiteral("Another collector on the club database has held the requests of a board "
-                                             "among %1 for too long")
-                                  .arg(boards.join(QLatin1Char(' '))));
+                binds << names.last() << wait;
+            }
+            const QStringList granted = db.textRows(db.dialect().takeNamedLocks(size), binds).value(0);
+            for (qsizetype i = 0; i < size; ++i) {
+                if (granted.value(i) == QLatin1String("1"))
+                    m_held.append(names.at(i));
+                else if (!m_refused.contains(names.at(i)))
+                    m_refused.append(names.at(i));
+            }
             from += size;
         }
     } catch (...) {
@@ -126,12 +132,15 @@ ExchangeJournal::BoardLocks::~BoardLocks()
 
 void ExchangeJournal::BoardLocks::release() noexcept
 {
-    for (const QVariantList &names : std::exchange(m_taken, {})) {
+    const QStringList held = std::exchange(m_held, {});
+    for (qsizetype from = 0; from < held.size();) {
+        const qsizetype size = sizeFilledBy(held.size() - from);
         try {
-            m_db.ExecSql(m_db.dialect().releaseNamedLocks(names.size()), names);
+            m_db.ExecSql(m_db.dialect().releaseNamedLocks(size), QVariantList(held.begin() + from, held.begin() + from + size));
         } catch (...) {
             // a lost connection took its locks with it
         }
+        from += size;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 
@@ -43,19 +44,24 @@ public:
     // boards: two collectors that get the same datagram at once (a board's request that reaches
     // two workstations) take turns, and the second finds the first one's answer in the journal.
     // Taken before the journal is asked and released after the unit's commit or rollback, so it
-    // must outlive the unit. Raises when another collector holds a board for too long.
+    // must outlive the unit. A board's lock held elsewhere is waited for at most `waitMs` (all
+    // the boards' waits together); such a board is refused, the others are taken all the same.
     class BoardLocks
     {
     public:
-        BoardLocks(ClubDb &db, const QList<Asked> &asked);
+        BoardLocks(ClubDb &db, QStringList boards, int waitMs);
         ~BoardLocks();
         BoardLocks(const BoardLocks &) = delete;
         BoardLocks &operator=(const BoardLocks &) = delete;
 
+        // The boards whose lock another collector held past the wait.
+        const QStringList &refused() const { return m_refused; }
+
     private:
         void release() noexcept;
         ClubDb &m_db;
-        QList<QVariantList> m_taken; // the names of each statement that took locks
+        QStringList m_held; // each name as often as it was taken
+        QStringList m_refused;
     };
 
     struct Row

@@ -47,7 +47,7 @@ QString HubContext::nowText() const
 void HubContext::inRequestUnit(const std::function<void()> &work)
 {
     // a handler that fails leaves no row behind: rolled back before its error reply is built
-    const qsizetype held = m_heldLog.size();
+    const qsizetype held = m_held.size();
     try {
         if (std::exchange(m_lone, false)) {
             // the road's transaction is this request's unit; units nested in it keep their own
@@ -57,31 +57,43 @@ void HubContext::inRequestUnit(const std::function<void()> &work)
                 m_loneFailed = true;
                 throw;
             }
-            return; // the road commits, and tells what was held
+            return; // the road commits, and applies what was held
         }
         Transaction unit(db());
         work();
         unit.commit();
     } catch (...) {
-        m_heldLog.resize(held);
+        m_held.resize(held);
         throw;
     }
     if (!db().inTransaction())
-        releaseHeldLog();
+        applyCommitted();
+}
+
+void HubContext::whenCommitted(std::function<void()> change)
+{
+    if (m_db && m_db->inTransaction())
+        m_held.append(std::move(change));
+    else
+        change();
 }
 
 void HubContext::logWhenCommitted(const QString &line)
 {
-    if (m_db && m_db->inTransaction())
-        m_heldLog.append(line);
-    else
-        log.append(line);
+    whenCommitted([this, line] { log.append(line); });
 }
 
-void HubContext::releaseHeldLog()
+void HubContext::applyCommitted()
 {
-    for (const QString &line : std::exchange(m_heldLog, {}))
-        log.append(line);
+    for (const std::function<void()> &change : std::exchange(m_held, {}))
+        change();
+}
+
+void HubContext::dropUncommitted()
+{
+    m_held.clear();
+    m_lone = false;
+    m_loneFailed = false;
 }
 
 bool HubContext::loneRequestFailed()

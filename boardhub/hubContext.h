@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -52,14 +52,21 @@ public:
     void startLoneRequest() { m_lone = true; }
     bool loneRequestFailed();
 
-    // A log line that tells of work in the database: inside a unit of work it waits for that
-    // work to be committed (a clock-off whose tick sent a technician to a room, say, may still
-    // fail and take the assignment back with it); outside one it goes to the log at once.
+    // What a unit of work changes outside the database (the log window, the waiting checkouts,
+    // the checkout guard's counts) happens only once its rows are committed: a unit that is
+    // rolled back, or carried out once more after a deadlock or a lost link, must not have
+    // counted a try or taken a code's turn. Inside a unit `change` waits for its commit; outside
+    // one it happens at once.
+    void whenCommitted(std::function<void()> change);
+    // A log line that tells of work in the database, held like any other change (a clock-off
+    // whose tick sent a technician to a room, say, may still fail and take the assignment back
+    // with it).
     void logWhenCommitted(const QString &line);
-    // The unit the held lines belong to has been committed: they go to the log.
-    void releaseHeldLog();
-    // The unit has been rolled back: what it would have told did not happen.
-    void dropHeldLog() { m_heldLog.clear(); }
+    // The unit the held changes belong to has been committed: they happen, in their order.
+    void applyCommitted();
+    // The unit has been rolled back (or is about to run once more): what it would have changed
+    // did not happen.
+    void dropUncommitted();
 
     // The workstation's clock, as a date-time column value and as the log's text.
     QVariant nowValue();
@@ -82,5 +89,5 @@ private:
     std::unique_ptr<ClubDb> m_db;
     bool m_lone = false;
     bool m_loneFailed = false;
-    QStringList m_heldLog; // lines waiting for their work's commit
+    QList<std::function<void()>> m_held; // changes waiting for their work's commit
 };

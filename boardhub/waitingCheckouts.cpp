@@ -22,6 +22,13 @@ WaitingCheckout *WaitingCheckouts::live(const QString &bill, const QDateTime &no
     return &it.value();
 }
 
+void WaitingCheckouts::wrongCode(const QString &bill)
+{
+    const auto it = m_byBill.find(bill);
+    if (it != m_byBill.end())
+        ++it->wrongCodes;
+}
+
 bool WaitingCheckouts::expired(const WaitingCheckout &c, const QDateTime &now)
 {
     const qint64 age = c.sentAt.secsTo(now);

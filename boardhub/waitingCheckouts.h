@@ -29,6 +29,8 @@ public:
     // fewer than the limit of wrong codes. nullptr otherwise.
     WaitingCheckout *live(const QString &bill, const QDateTime &now);
     void forget(const QString &bill) { m_byBill.remove(bill); }
+    // A wrong code was keyed for the bill's checkout (nothing when it is gone meanwhile).
+    void wrongCode(const QString &bill);
 
     // Six decimal digits from the system's cryptographic source, so a code cannot be foreseen.
     static QString drawCode();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -135,6 +136,25 @@ bool unitRolledBack(Engine engine, const QSqlError &e)
         return code.contains(QLatin1String("40001"));
     case Engine::SQLite:
         return false;
+    }
+    return false;
+}
+
+// The errors with which a statement gave up waiting for a lock another program held (MariaDB's
+// 1205; SQLite's SQLITE_BUSY after the busy time-out; SQL Server's 1222).
+bool lockNotGranted(Engine engine, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    switch (engine) {
+    case Engine::MariaDB:
+        return code == QLatin1String("1205");
+    case Engine::SqlServer:
+        return code.contains(QLatin1String("1222"));
+    case Engine::SQLite: {
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        return ok && (n & 0xff) == SQLITE_BUSY;
+    }
     }
     return false;
 }
@@ -411,6 +431,7 @@ void ClubDb::connectNow()
             if (auto *link = *static_cast<st_mysql *const *>(handle.data()))
                 m_maria = std::make_unique<MariaStatements>(link, MaxPreparedStatements);
         }
+        markSession(m_sessionMark);
     } else if (spec.engine == Engine::SqlServer) {
         // The date-time texts the programs write are year-month-day whatever the login's language.
         ExecSql(QStringLiteral("set dateformat ymd"));
@@ -452,10 +473,20 @@ void ClubDb::raise(const QSqlError &error)
         m_unitRolledBack = true;
         throw DbUnitRolledBack(errorText(error));
     }
+    if (lockNotGranted(engine(), error))
+        throw DbLockNotGranted(errorText(error), QStringLiteral("等待其他程序释放数据超时"));
     const bool lost = linkLost(engine(), error);
     if (engine() == Engine::SQLite && sqliteReadOnly(error))
         throw DbError(errorText(error), cannotWriteText(m_spec.file), true);
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
+}
+
+bool passingFailure(const std::exception &e)
+{
+    const auto *failure = dynamic_cast<const DbError *>(&e);
+    return failure
+           && (failure->connectionLost() || dynamic_cast<const DbUnitRolledBack *>(failure)
+               || dynamic_cast<const DbLockNotGranted *>(failure));
 }
 
 void ClubDb::checkUnitStands() const
@@ -775,6 +806,28 @@ void ClubDb::reportLost(const QString &why)
     m_lostReported = true;
     if (m_report)
         m_report(QStringLiteral("数据库连接中断：") + why);
+}
+
+void ClubDb::markSession(QString previous)
+{
+    // A link the client gave up on (a read time-out, a frozen program) may still be a session
+    // on the server, holding the board locks of its unfinished unit until the server's
+    // wait_timeout, hours later. The new session ends it. Its id is found by a lock that only
+    // that session holds: after a restart of the server an id may belong to another program.
+    m_sessionMark = QStringLiteral("zy_session %1 %2")
+                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                        .arg(m_name);
+    GetSqlValue(QStringLiteral("select get_lock(?, 0)"), {m_sessionMark});
+    if (previous.isEmpty())
+        return;
+    const QString holder = GetSqlValue(QStringLiteral("select is_used_lock(?)"), {previous});
+    if (holder.isEmpty())
+        return;
+    try {
+        ExecSql(QStringLiteral("kill ?"), {holder.toLongLong()});
+    } catch (const DbError &) {
+        // it ended meanwhile
+    }
 }
 
 void ClubDb::reopen()

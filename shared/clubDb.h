@@ -42,6 +42,19 @@ public:
     using DbError::DbError;
 };
 
+// A lock the work needed was not granted in time: another program held it. Only the statement
+// gave up; the same work may succeed a moment later.
+class DbLockNotGranted : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// A failure of the moment, not of the work: the link lost, the unit ended to break a deadlock, a
+// lock not granted in time. An answer built from it says nothing about the request, so it is
+// never kept as the request's answer.
+bool passingFailure(const std::exception &e);
+
 // What a connectstring names, with the password kept out of every text shown.
 struct ConnectionSpec
 {
@@ -127,7 +140,8 @@ public:
     // restarted and an embedded file can be removed under a running program: when the link
     // turns out lost, the connection is opened anew and the unit runs once more. A unit the
     // server ended to break a deadlock runs once more too. What the unit raises otherwise
-    // reaches the caller. The loss and the recovery are reported once each.
+    // reaches the caller. The loss and the recovery are reported once each. The work is told
+    // nothing of a second run: whatever it does outside the database must wait for the commit.
     void runUnit(const std::function<void()> &work);
     // Where the loss and the recovery are reported (the program's log).
     void setReporter(std::function<void(const QString &)> report) { m_report = std::move(report); }
@@ -148,7 +162,8 @@ public:
 
     // Opens the connection anew (statements prepared on the old one are dropped). Raises when
     // the database cannot be reached, or when the embedded file can only be read (the
-    // connection stays open for reading then).
+    // connection stays open for reading then). On a database server the session of the old
+    // connection is ended, should the server still keep it: its locks go with it.
     void reopen();
 
     // While it lives, a statement that finds the embedded file locked by another program gives
@@ -181,6 +196,9 @@ private:
     void checkFile();
     void setBusyTimeout(int ms);
     void reportLost(const QString &why);
+    // MariaDB: marks this connection's session with a lock of a name of its own, and ends the
+    // session that holds `previous` (the abandoned one of an earlier connection), if any.
+    void markSession(QString previous);
     // SQLite: gathers the planner's statistics where they are missing or stale (cheap).
     void keepStatistics();
 
@@ -200,6 +218,7 @@ private:
     // may run outside it), and its commit raises.
     bool m_unitRolledBack = false;
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
+    QString m_sessionMark;     // MariaDB: the lock name that marks this connection's session
     qint64 m_nextStatisticsMs = 0;
     // the embedded file as opened: device and inode
     quint64 m_fileDev = 0, m_fileIno = 0;

@@ -145,20 +145,30 @@ QString Dialect::takeNamedLocks(qsizetype count) const
     switch (m_engine) {
     case Engine::SQLite:
         return {};
-    case Engine::MariaDB:
-        // lock names are the server's, not the database's: the database's name keeps two clubs
-        // on one server apart (a name has at most 64 characters)
-        return QStringLiteral("select ")
-               + QStringList(count, QStringLiteral("get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15)"))
-                     .join(QStringLiteral(", "));
-    case Engine::SqlServer:
-        // sp_getapplock answers with its return value, below 0 when the lock was not granted
-        return QStringLiteral("declare @granted int = 1, @r int; ")
-               + QStringList(count, QStringLiteral("exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
-                                                   "@LockOwner = 'Session', @LockTimeout = 15000; "
-                                                   "if @r < 0 set @granted = 0; "))
-                     .join(QString())
-               + QStringLiteral("select @granted");
+    case Engine::MariaDB: {
+        // Lock names are the server's, not the database's: a digest of the database's name keeps
+        // two clubs on one server apart, whatever their names (MariaDB takes names of up to 192
+        // bytes; these have at most 90)
+        QStringList locks;
+        for (qsizetype i = 0; i < count; ++i)
+            locks.append(QStringLiteral("get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000)"));
+        return QStringLiteral("select ") + locks.join(QStringLiteral(", "));
+    }
+    case Engine::SqlServer: {
+        // sp_getapplock answers with its return value, below 0 when the lock was not granted;
+        // application locks belong to the database already
+        QString declared, taken, answered;
+        for (qsizetype i = 1; i <= count; ++i) {
+            declared += (i > 1 ? QStringLiteral(", @r%1 int") : QStringLiteral("declare @r%1 int")).arg(i);
+            taken += QStringLiteral("exec @r%1 = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', "
+                                    "@LockTimeout = ?; ")
+                         .arg(i);
+            answered += (i > 1 ? QStringLiteral(", case when @r%1 >= 0 then 1 else 0 end")
+                               : QStringLiteral("select case when @r%1 >= 0 then 1 else 0 end"))
+                            .arg(i);
+        }
+        return declared + QStringLiteral("; ") + taken + answered;
+    }
     }
     return {};
 }
@@ -170,7 +180,7 @@ QString Dialect::releaseNamedLocks(qsizetype count) const
         return {};
     case Engine::MariaDB:
         return QStringLiteral("select ")
-               + QStringList(count, QStringLiteral("release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?))"))
+               + QStringList(count, QStringLiteral("release_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?))"))
                      .join(QStringLiteral(", "));
     case Engine::SqlServer:
         return QStringList(count, QStringLiteral("exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"))

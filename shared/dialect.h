@@ -52,11 +52,11 @@ public:
     QString minuteStartBefore(int minutes) const;
 
     // Locks by name that make a unit of work wait while another program's unit holds one of the
-    // same names (two collectors on one server answering the same board), for at most 15
-    // seconds. `count` names, each bound; the statement's one row holds 1 for each lock taken
-    // (one value in all on SQL Server). Empty on SQLite, where a unit holds the whole file from
-    // its start. The locks outlive the transaction: release them after its commit or rollback
-    // with releaseNamedLocks and the same names.
+    // same names (two collectors on one server answering the same board). `count` locks, each
+    // bound as its name and the milliseconds it may be waited for; the statement's one row holds
+    // a value per lock, 1 when it was taken. Empty on SQLite, where a unit holds the whole file
+    // from its start. The locks outlive the transaction: release the ones taken after its commit
+    // or rollback with releaseNamedLocks and the same names (each name as often as taken).
     QString takeNamedLocks(qsizetype count) const;
     QString releaseNamedLocks(qsizetype count) const;
 

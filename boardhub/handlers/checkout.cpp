@@ -72,10 +72,11 @@ QList<QStringList> cardsOf(ClubDb &db, const QString &phone)
 
 // The row of the bill's waiting checkout when the board gives back the phone and the code it
 // was sent with, 0 otherwise; a try that does not match counts against the code.
-qint64 verifiedRow(ClubDb &db, WaitingCheckouts &waiting, const QString &bill, const QString &phone,
-                   const QString &code, const QDateTime &now)
+qint64 verifiedRow(HubContext &hub, ClubDb &db, const QString &bill, const QString &phone, const QString &code,
+                   const QDateTime &now)
 {
-    WaitingCheckout *checkout = waiting.live(bill, now);
+    WaitingCheckouts &waiting = hub.waitingCheckouts;
+    const WaitingCheckout *checkout = waiting.live(bill, now);
     if (!checkout)
         return 0;
     const bool matches = phone == checkout->phone && !code.isEmpty()
@@ -83,7 +84,7 @@ qint64 verifiedRow(ClubDb &db, WaitingCheckouts &waiting, const QString &bill, c
                                                            "and fjzstate=? and fjztype=?"),
                                             {checkout->row, bill, code, WaitingForCode, ByCode});
     if (!matches) {
-        ++checkout->wrongCodes;
+        hub.whenCommitted([&waiting, bill] { waiting.wrongCode(bill); });
         return 0;
     }
     return checkout->row;
@@ -120,7 +121,8 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         if (d.GetSqlValue(QStringLiteral("select fphone from zy_hyxx where fphone=? order by fid"), {phone}).isEmpty())
             return answer(body, "f2", QStringLiteral("会员不存在请退出"));
         // a bill's codes go out only so often: the refusal reads like a wrong code to the board
-        if (!m_hub.checkoutGuard.takeCodeRequest(bill, now))
+        CheckoutGuard &guard = m_hub.checkoutGuard;
+        if (!guard.codeRequestAllowed(bill, now))
             return answer(body, "f2", WrongCode);
         const QString total = totalOf(d, bill);
         const QString code = WaitingCheckouts::drawCode();
@@ -145,7 +147,10 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const qint64 row = hubtexts::parseWhole(d.GetSqlValue(
             QStringLiteral("select fid from zy_zzjz where fxfdid=? and fjzstate=? and fyzm=? order by fid desc"),
             {bill, WaitingForCode, code}));
-        waiting.remember(bill, {phone, row, now, 0});
+        m_hub.whenCommitted([&guard, &waiting, bill, checkout = WaitingCheckout{phone, row, now, 0}] {
+            guard.codeRequestSent(bill, checkout.sentAt);
+            waiting.remember(bill, checkout);
+        });
         return answer(body, "f1", QStringLiteral("验证码已发送"));
     }
     if (flag != QLatin1String("1"))
@@ -172,10 +177,10 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
                                                    + QStringLiteral("=? order by fid"),
                                                {cardId, password});
         if (memberCard.isEmpty()) {
-            guard.wrongPassword(cardId, now);
+            m_hub.whenCommitted([&guard, cardId, now] { guard.wrongPassword(cardId, now); });
             return answer(body, "f2", wrongPassword);
         }
-        guard.rightPassword(cardId);
+        m_hub.whenCommitted([&guard, cardId] { guard.rightPassword(cardId); });
         const QString refusal = shortOfMoney(memberCard, balanceOf(d, memberCard), totalOf(d, bill));
         if (!refusal.isEmpty())
             return answer(body, "f2", refusal);
@@ -196,7 +201,7 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
     // choice of one. Both must match the code and the phone it was sent to.
     const QString &phone = field3;
     const QString &code = field4;
-    const qint64 row = verifiedRow(d, waiting, bill, phone, code, now);
+    const qint64 row = verifiedRow(m_hub, d, bill, phone, code, now);
     if (row == 0)
         return answer(body, "f2", WrongCode);
     const QList<QStringList> cards = cardsOf(d, phone);
@@ -227,6 +232,6 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
                                        {memberCard, WaitingForCashier, row, WaitingForCode});
     if (changed != 1)
         return answer(body, "f2", WrongCode);
-    waiting.forget(bill);
+    m_hub.whenCommitted([&waiting, bill] { waiting.forget(bill); });
     answer(body, "f1", QStringLiteral("自助结账成功"));
 }

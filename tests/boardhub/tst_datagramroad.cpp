@@ -22,6 +22,11 @@ private slots:
     void burstRequestThatFailsGoesAlone();
     void burstRepeatsAreCarriedOutOnce();
     void deadlockedBurstIsCarriedOutAgain();
+    void deadlockedRequestIsCarriedOutAgain_data();
+    void deadlockedRequestIsCarriedOutAgain();
+    void lateRequestIsNotCarriedOutAgain();
+    void lockedBoardWaitsAlone();
+    void changesOutsideTheDatabaseWaitForTheCommit();
     void logLimit_data();
     void logLimit();
     void refusedJournalFailsTheRequest();
@@ -244,44 +249,226 @@ void TestDatagramRoad::burstRepeatsAreCarriedOutOnce()
     QCOMPARE(f.journalRows(), 2);
 }
 
-// Another program on the server locks room 101 while the collector's burst has room 102 and
-// waits for 101; the other then asks for 102. The server ends the collector's unit, the lighter
-// one, to break the deadlock: the burst is carried out again, and every board told "done"
-// finds its rows.
+namespace {
+
+// Another program on the server that deadlocks with the collector's unit over a room: it holds
+// the room's row until the collector waits for it, then asks for the room's bar requests, among
+// them the one the collector's unit has just queued. Its own unit is the heavier one, so the
+// server ends the collector's.
+OtherWorkstation::Work deadlockOver(HubFixture &f, const QString &room)
+{
+    const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
+    return [collector, room](ClubDb &db, const std::function<void()> &holding) {
+        db.ExecSql(QStringLiteral("insert into zy_lzqqyy (ftext, fpfstate) with recursive n (i) as (select 1 union all "
+                                  "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
+        db.ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {room});
+        holding();
+        if (!comesTrue([&] { return waitsForLock(db, collector); }))
+            throw ClubError(QStringLiteral("the collector never waited for room %1").arg(room));
+        db.ExecSql(QStringLiteral("update zy_jshuiyy set fstate = fstate where froomname = ?"), {room});
+    };
+}
+
+// Sends the datagrams at once, so that they wait in the collector's socket together, and gives
+// back the replies the board got, by board code.
+QMap<QByteArray, QByteArray> burst(HubFixture &f, const QList<QByteArray> &datagrams, int answered)
+{
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket sender;
+    sender.bind(QHostAddress::LocalHost, 0);
+    for (const QByteArray &d : datagrams)
+        sender.writeDatagram(d, QHostAddress::LocalHost, f.hub->boundPort());
+    for (int i = 0; i < 300 && handled.count() < datagrams.size(); ++i)
+        QTest::qWait(100);
+    QMap<QByteArray, QByteArray> replies;
+    for (int i = 0; i < answered; ++i) {
+        const QByteArray reply = f.takeReply();
+        replies.insert(reply.left(3), reply);
+    }
+    return replies;
+}
+
+} // namespace
+
+// Another program on the server locks room 101 while the collector's burst has room 102's bar
+// request and waits for 101. The server ends the collector's unit to break the deadlock: the
+// burst is carried out again, and every board told "done" finds its rows.
 void TestDatagramRoad::deadlockedBurstIsCarriedOutAgain()
 {
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server breaks a deadlock by ending one side");
     HubFixture f;
     f.hub->Timer1.stop();
-    const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
-    OtherWorkstation other(f, [&](ClubDb &db, const std::function<void()> &holding) {
-        db.ExecSql(QStringLiteral("insert into zy_lzqqyy (ftext, fpfstate) with recursive n (i) as (select 1 union all "
-                                  "select i + 1 from n where i < 500) select 'other', '未播放' from n"));
-        db.ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
-        holding();
-        if (!comesTrue([&] { return waitsForLock(db, collector); }))
-            throw ClubError(QStringLiteral("the collector never waited for room 101"));
-        db.ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("102")});
-    });
-    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
-    QUdpSocket sender;
-    sender.bind(QHostAddress::LocalHost, 0);
-    for (const char *room : {"602", "601"})
-        sender.writeDatagram(QByteArray(room) + "#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
-    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 30000);
+    OtherWorkstation other(f, deadlockOver(f, QStringLiteral("101")));
+    const QMap<QByteArray, QByteArray> replies = burst(f, {"602#3#20#0#1#", "601#3#20#0#1#"}, 2);
     QCOMPARE(other.finished(), QString());
-    QStringList told;
-    for (int i = 0; i < 2; ++i) {
-        const QByteArray reply = f.takeReply();
-        if (gbk::decode(reply).contains(QStringLiteral("呼叫服务成功")))
-            told.append(QString::fromLatin1(reply.left(3)));
-    }
-    told.sort();
-    QCOMPARE(told, (QStringList{QStringLiteral("601"), QStringLiteral("602")}));
+    for (const QByteArray &board : {QByteArray("601"), QByteArray("602")})
+        QVERIFY2(gbk::decode(replies.value(board)).contains(QStringLiteral("呼叫服务成功")), replies.value(board).constData());
     QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
              (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("102")}}));
     QCOMPARE(f.journalRows(ExchangeJournal::Sent), 2);
+}
+
+void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain_data()
+{
+    // what the first request changes in the collector's memory (the code's turn, the waiting
+    // checkout, the count of wrong passwords) happens once, with the commit of the unit
+    // carried out again
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QString>("firstShows");
+    QTest::newRow("a lone seat call") << QByteArray() << QString();
+    QTest::newRow("a code request, then the seat call")
+        << QByteArray("601#3#09#0#1000000801#13800138001#") << QStringLiteral("f1# 验证码已发送");
+    QTest::newRow("a wrong password, then the seat call")
+        << QByteArray("601#3#09#1#1000000801#9000000001##000000#") << QStringLiteral("f2# 会员卡密码不正确，操作失败");
+}
+
+// The seat call of board 602 deadlocks with another program. It is carried out once more, and
+// the board's repeat finds its answer in the journal.
+void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QString, firstShows);
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server breaks a deadlock by ending one side");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    f.t.db().ExecSql(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"),
+                     {QStringLiteral("1001"), QStringLiteral("101"), QStringLiteral("未结账")});
+    f.t.db().ExecSql(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {QStringLiteral("1001"), QStringLiteral("101")});
+    const QByteArray seatCall("602#3#20#0#1#");
+    QList<QByteArray> datagrams{seatCall};
+    if (!first.isEmpty())
+        datagrams.prepend(first);
+
+    OtherWorkstation other(f, deadlockOver(f, QStringLiteral("102")));
+    const QMap<QByteArray, QByteArray> replies = burst(f, datagrams, datagrams.size());
+    QCOMPARE(other.finished(), QString());
+    QCOMPARE(shown(replies.value("602")), QStringLiteral("f1# 呼叫服务成功"));
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("102")}), 1);
+    if (!first.isEmpty())
+        QCOMPARE(shown(replies.value("601")), firstShows);
+    QCOMPARE(f.journalRows(ExchangeJournal::Sent), f.journalRows());
+    // the board's repeat is answered from the journal
+    QCOMPARE(f.request(seatCall), replies.value("602"));
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("102")}), 1);
+
+    if (first.contains("#09#0#")) {
+        QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess")), 1);
+        // the code sent is the one the collector waits for
+        const QString code = f.t.db().GetSqlValue(QStringLiteral("select fyzm from zy_zzjz"));
+        const QByteArray entry = "601#3#09#1#1000000801##13800138001#" + code.toLatin1() + "##";
+        QCOMPARE(shown(f.request(entry)).left(3), QStringLiteral("q1#"));
+    } else if (first.contains("#09#1#")) {
+        // counted once: three more wrong tries leave the card open to its right password
+        for (const char *password : {"000001", "000002", "000003"})
+            QCOMPARE(shown(f.request("601#3#09#1#1000000801#9000000001##" + QByteArray(password) + "#")), firstShows);
+        QCOMPARE(shown(f.request("601#3#09#1#1000000801#9000000001##111111#")), QStringLiteral("f1# 结账请求已发送"));
+    }
+}
+
+// The collector waits for a row another program holds, and its connection is ended only after
+// the board has stopped waiting for the answer. The request is not carried out on the new
+// connection: the board's repeat may have been booked by another collector meanwhile.
+void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server ends a connection");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
+    auto other = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+    Transaction held(*other);
+    other->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
+    QString failed;
+    std::thread ender([&] {
+        try {
+            auto watcher = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+            if (!comesTrue([&] { return waitsForLock(*watcher, collector); }))
+                throw ClubError(QStringLiteral("the collector never waited for room 101"));
+            QThread::msleep(DatagramRoad::BoardWaitMs + 500); // the board gives up meanwhile
+            watcher->ExecSql(QStringLiteral("kill ?"), {collector.toLongLong()});
+        } catch (const std::exception &e) {
+            failed = QString::fromUtf8(e.what());
+        }
+    });
+    f.log.clear();
+    const QByteArray reply = f.request("601#3#20#0#1#");
+    ender.join();
+    QCOMPARE(failed, QString());
+    QCOMPARE(reply, QByteArray());
+    QVERIFY2(f.log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("601#3#20#0#1#-----面板已不再等待回复，未重新执行")),
+             qPrintable(f.log.lines.join(QLatin1Char('\n'))));
+    held.commit();
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 0);
+    QCOMPARE(f.journalRows(), 0);
+    // the new connection serves the boards
+    QCOMPARE(shown(f.request("602#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
+}
+
+// Another collector holds the lock of board 127.0.0.1 while it and board 127.0.0.2 send
+// together: 127.0.0.2 is answered first, 127.0.0.1 alone waits and hears that its request
+// failed, and its repeat is carried out once the lock is free.
+void TestDatagramRoad::lockedBoardWaitsAlone()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("boards' locks are taken on a database server");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    QUdpSocket secondBoard;
+    QVERIFY(secondBoard.bind(QHostAddress(QStringLiteral("127.0.0.2")), f.board.localPort()));
+    auto other = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+    QCOMPARE(other->GetSqlValue(other->dialect().takeNamedLocks(1), {QStringLiteral("127.0.0.1"), 0}), QStringLiteral("1"));
+
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket first, second;
+    QVERIFY(first.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(second.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    f.log.clear();
+    first.writeDatagram("601#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
+    second.writeDatagram("602#3#20#0#1#", QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 30000);
+    QCOMPARE(shown(f.takeReply()), QStringLiteral("f0# ２０号错误"));
+    if (!secondBoard.hasPendingDatagrams())
+        secondBoard.waitForReadyRead(500);
+    QByteArray answer(static_cast<int>(secondBoard.pendingDatagramSize()), '\0');
+    secondBoard.readDatagram(answer.data(), answer.size());
+    QCOMPARE(shown(answer), QStringLiteral("f1# 呼叫服务成功"));
+
+    const QString log = f.log.lines.join(QLatin1Char('\n'));
+    const qsizetype answered = log.indexOf(QStringLiteral("接收：602#3#20#0#1#"));
+    const qsizetype refused = log.indexOf(QStringLiteral("接收：601#3#20#0#1#"));
+    QVERIFY2(answered >= 0 && refused > answered && log.contains(QStringLiteral("失败原因：另一台数据采集程序")), qPrintable(log));
+    QCOMPARE(f.t.db().textRows(QStringLiteral("select froomname from zy_jshuiyy")), (QList<QStringList>{{QStringLiteral("102")}}));
+    QCOMPARE(f.journalRows(ExchangeJournal::Sent), 1);
+
+    other->ExecSql(other->dialect().releaseNamedLocks(1), {QStringLiteral("127.0.0.1")});
+    QCOMPARE(shown(f.request("601#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
+}
+
+// What a request changes outside the database waits for its unit's commit, and goes with its
+// rollback.
+void TestDatagramRoad::changesOutsideTheDatabaseWaitForTheCommit()
+{
+    HubFixture f;
+    HubContext &hub = f.hub->context();
+    int changed = 0;
+    QVERIFY_THROWS_EXCEPTION(ClubError, hub.inRequestUnit([&] {
+        hub.whenCommitted([&] { ++changed; });
+        throw ClubError(QStringLiteral("handler failed"));
+    }));
+    QCOMPARE(changed, 0);
+    {
+        Transaction burst(f.hub->db());
+        hub.inRequestUnit([&] { hub.whenCommitted([&] { ++changed; }); });
+        QCOMPARE(changed, 0);
+        burst.commit();
+        hub.applyCommitted();
+    }
+    QCOMPARE(changed, 1);
+    hub.inRequestUnit([&] { hub.whenCommitted([&] { ++changed; }); });
+    QCOMPARE(changed, 2);
 }
 
 void TestDatagramRoad::logLimit_data()
@@ -325,9 +512,12 @@ void TestDatagramRoad::refusedJournalFailsTheRequest()
     // board hears that its request failed.
     const QByteArray reply = f.request("601#3#12#0#");
     QCOMPARE(shown(reply), QStringLiteral("f0# １２号错误"));
-    QCOMPARE(f.log.lines.size(), 2);
+    QCOMPARE(f.log.lines.size(), 3);
     QVERIFY(f.log.lines.at(1).endsWith(QStringLiteral("-----发送失败-----") + timetext::format(f.t.clock().now())));
     QVERIFY(f.log.lines.at(1).contains(gbk::decode(reply)));
+    // and why
+    QVERIFY2(f.log.lines.at(2).startsWith(QStringLiteral("失败原因：")) && f.log.lines.at(2).contains(QStringLiteral("journal refused")),
+             qPrintable(f.log.lines.at(2)));
     QCOMPARE(f.journalRows(QStringLiteral("发送失败")), 1);
     // a failure row never answers a repeat: the request is carried out again
     f.t.db().ExecSql(QStringLiteral("drop trigger refuse_journal"));

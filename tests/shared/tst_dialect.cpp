@@ -56,15 +56,14 @@ void TestDialect::forms_data()
         {M, "exact", "fpwd collate utf8mb4_bin"},
         {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
         {S, "locks", "|"},
-        {M, "locks", "select get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15), "
-                     "get_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?), 15)"
-                     "|select release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?)), "
-                     "release_lock(concat('zy_cmdata ', left(database(), 32), ' ', ?))"},
-        {Q, "locks", "declare @granted int = 1, @r int; "
-                     "exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 15000; "
-                     "if @r < 0 set @granted = 0; "
-                     "exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 15000; "
-                     "if @r < 0 set @granted = 0; select @granted"
+        {M, "locks", "select get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000), "
+                     "get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000)"
+                     "|select release_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?)), "
+                     "release_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?))"},
+        {Q, "locks", "declare @r1 int, @r2 int; "
+                     "exec @r1 = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = ?; "
+                     "exec @r2 = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = ?; "
+                     "select case when @r1 >= 0 then 1 else 0 end, case when @r2 >= 0 then 1 else 0 end"
                      "|exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'; "
                      "exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"},
         {S, "differs", "froomname<>?"},

@@ -1,6 +1,7 @@
 #include "testDb.h"
 #include "timeText.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -22,7 +23,13 @@ private slots:
     void textBindsNeverJoinTheStatement();
     void mariaLinkGivesTheDriversValues();
     void serverWaitAsked();
+    void reopenEndsTheAbandonedSession();
 };
+
+// The client library's call that sends a statement without waiting for its answer (linked in
+// with the database layer).
+struct st_mysql;
+extern "C" int mysql_send_query(st_mysql *link, const char *query, unsigned long length);
 
 // One row per case: the statement, and what each helper gives back.
 void TestQueryHelpers::helpers_data()
@@ -263,6 +270,30 @@ void TestQueryHelpers::mariaLinkGivesTheDriversValues()
         QVERIFY(!e.connectionLost());
     }
     QCOMPARE(db.GetSqlCount(QStringLiteral("select fid from kinds where fid > ?"), {0}), 2);
+}
+
+// A connection the program gave up on while its statement still ran (a read time-out) stays a
+// session on the server, with its locks, until that statement ends: the new connection ends it.
+void TestQueryHelpers::reopenEndsTheAbandonedSession()
+{
+    TestDb t(false);
+    ClubDb &db = t.db();
+    if (db.engine() != Engine::MariaDB)
+        QSKIP("a database server keeps sessions");
+    const QString lock = QStringLiteral("held by session ") + db.GetSqlValue(QStringLiteral("select connection_id()"));
+    QCOMPARE(db.GetSqlValue(QStringLiteral("select get_lock(?, 0)"), {lock}), QStringLiteral("1"));
+    const QVariant handle = db.connection().driver()->handle();
+    QVERIFY(qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0);
+    const QByteArray stalled("do sleep(600)");
+    QCOMPARE(mysql_send_query(*static_cast<st_mysql *const *>(handle.data()), stalled.constData(), stalled.size()), 0);
+    db.reopen();
+    bool freed = false;
+    for (int i = 0; i < 300 && !freed; ++i) {
+        freed = db.GetSqlValue(QStringLiteral("select is_used_lock(?)"), {lock}).isEmpty();
+        if (!freed)
+            QTest::qWait(100);
+    }
+    QVERIFY(freed);
 }
 
 QTEST_MAIN(TestQueryHelpers)
