@@ -15,6 +15,16 @@ private slots:
         QCOMPARE(gbk::byteLength(text), bytes.size());
         QCOMPARE(gbk::decode(bytes), text);
         QCOMPARE(gbk::encode(QStringLiteral("呼")), QByteArray("\xBA\xF4"));
+        // a text of ASCII alone, every character of it, as the converter writes it
+        QByteArray ascii;
+        for (int c = 0; c < 0x80; ++c)
+            ascii.append(static_cast<char>(c));
+        QCOMPARE(gbk::decode(ascii), QString::fromLatin1(ascii));
+        QCOMPARE(gbk::encode(QString::fromLatin1(ascii)), ascii);
+        QCOMPARE(gbk::decode(ascii + "\xBA\xF4"), QString::fromLatin1(ascii) + QStringLiteral("呼"));
+        QCOMPARE(gbk::encode(QString::fromLatin1(ascii) + QStringLiteral("呼")), ascii + "\xBA\xF4");
+        QVERIFY(gbk::decode(QByteArray()).isEmpty());
+        QVERIFY(gbk::encode(QString()).isEmpty());
     }
     // One converter serves every text: a datagram cut in the middle of a character must not
     // leave its half in front of the next one.
