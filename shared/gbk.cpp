@@ -43,9 +43,17 @@ QString decode(const QByteArray &bytes)
 {
     if (!bytes.isEmpty() && ascii(bytes))
         return QString::fromLatin1(bytes);
+    // an answer to a board is read back twice, for the journal and for the log
+    thread_local QByteArray lastBytes;
+    thread_local QString lastText;
+    if (!bytes.isEmpty() && bytes == lastBytes)
+        return lastText;
     thread_local QStringDecoder decoder("GBK");
     decoder.resetState();
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    lastBytes = bytes;
+    lastText = text;
+    return text;
 }
 
 qsizetype byteLength(const QString &text)

@@ -35,6 +35,12 @@ private slots:
         QCOMPARE(gbk::decode(QByteArray("\xF4#")), gbk::decode(QByteArray("\xF4#")));
         QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
         QVERIFY(!gbk::decode(QByteArray("\xF4#")).contains(QStringLiteral("呼")));
+        // the same text twice in a row, and again after another
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
+            QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
+            QCOMPARE(gbk::decode(QByteArray("603#\xBA\xF4")), QStringLiteral("603#呼"));
+        }
     }
     void leftChars_data()
     {
