@@ -51,7 +51,7 @@ QString decode(const QByteArray &bytes)
     thread_local QStringDecoder decoder("GBK");
     decoder.resetState();
     QString text = decoder.decode(bytes);
-    lastBytes = bytes;
+    lastBytes = QByteArray(bytes.constData(), bytes.size()); // its own copy: `bytes` may not own its data
     lastText = text;
     return text;
 }
