@@ -28,6 +28,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -231,6 +232,38 @@ struct Setup
     QString connectString; // for the collector
 };
 
+// The engine's durable floor: one row committed after another on a file of its own beside the
+// club's, with the club's settings (WAL, every commit on the disk before it returns). No board
+// that waits for each answer is answered faster than this; a figure of the road reads best
+// as its share of this one, measured in the same run, since the disk's pace varies.
+double sqliteDurableFloor(const QString &file, int commits)
+{
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &raw) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return 0;
+    }
+    sqlite3_exec(raw, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "pragma synchronous=full", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "create table if not exists floor (fid integer primary key, ftext text)", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(raw, "insert into floor (ftext) values (?)", -1, &insert, nullptr);
+    const auto start = Clock_::now();
+    int done = 0;
+    for (; insert && done < commits; ++done) {
+        sqlite3_exec(raw, "begin", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(insert, 1, done);
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (rc != SQLITE_DONE || sqlite3_exec(raw, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            break;
+    }
+    const double secs = std::chrono::duration<double>(Clock_::now() - start).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(raw);
+    return done == commits && secs > 0 ? done / secs : 0;
+}
+
 void print(const char *what, const Figures &f, const Figures &echo)
 {
     printf("  %-44s %9.0f req/s  p50 %8.1f us  p99 %9.1f us  lost %ld   (echo %8.0f req/s, p50 %5.1f us: 1/%.0f)\n", what,
@@ -313,6 +346,9 @@ int main(int argc, char *argv[])
         }
         window.showMaximized();
         const quint16 target = window.hub().boundPort();
+        if (s.name == QLatin1String("SQLite"))
+            printf("SQLite durable floor: %.0f commits/s (one row a commit, one after another, WAL, synchronous=full)\n",
+                   sqliteDurableFloor(dir.filePath(QStringLiteral("floor.db")), requests));
 
         // the collector runs on this thread's event loop, the boards on their own
         auto measure = [&](int boards, int inFlight, int total, const std::function<std::string(int, int)> &d,

@@ -502,7 +502,8 @@ QSqlQuery &ClubDb::run(const QString &sql, const QVariantList &binds)
     checkUnitStands();
     if (m_observer)
         m_observer(sql, binds);
-    const bool reusable = isDailyStatement(sql);
+    // the embedded file's begin opens every unit of work: prepared once as well
+    const bool reusable = isDailyStatement(sql) || (engine() == Engine::SQLite && sql == m_dialect.beginTransaction());
     QSqlQuery *q = nullptr;
     bool prepared = false;
     if (reusable) {

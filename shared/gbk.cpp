@@ -3,6 +3,22 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
+namespace {
+
+bool ascii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool ascii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
 namespace gbk {
 
 bool available()
@@ -10,10 +26,14 @@ bool available()
     return QStringEncoder("GBK").isValid() && QStringDecoder("GBK").isValid();
 }
 
-// Opening a converter looks its name up in ICU's tables, which costs more than converting a
-// board's datagram: each thread keeps one of each and starts it afresh for every text.
+// GBK writes the characters below 0x80 as their one ASCII byte: a text of those alone (a
+// board's datagram, most of the journal) needs no converter.
 QByteArray encode(const QString &text)
 {
+    if (!text.isEmpty() && ascii(text))
+        return text.toLatin1();
+    // Opening a converter looks its name up in ICU's tables, which costs more than converting a
+    // board's datagram: each thread keeps one of each and starts it afresh for every text.
     thread_local QStringEncoder encoder("GBK");
     encoder.resetState();
     return encoder.encode(text);
@@ -21,9 +41,19 @@ QByteArray encode(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
+    if (!bytes.isEmpty() && ascii(bytes))
+        return QString::fromLatin1(bytes);
+    // an answer to a board is read back twice, for the journal and for the log
+    thread_local QByteArray lastBytes;
+    thread_local QString lastText;
+    if (!bytes.isEmpty() && bytes == lastBytes)
+        return lastText;
     thread_local QStringDecoder decoder("GBK");
     decoder.resetState();
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    lastBytes = QByteArray(bytes.constData(), bytes.size()); // its own copy: `bytes` may not own its data
+    lastText = text;
+    return text;
 }
 
 qsizetype byteLength(const QString &text)

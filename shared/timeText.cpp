@@ -3,21 +3,80 @@
 #include <QLocale>
 #include <cmath>
 
+namespace {
+
+// Every answer to a board writes a few of these texts; Qt's format strings take several times
+// longer than the answer's own statements. The digits are written directly, for the years of
+// four digits; other years and invalid values keep Qt's forms.
+bool fourDigitYear(const QDate &d)
+{
+    return d.isValid() && d.year() >= 1000 && d.year() <= 9999;
+}
+
+void putDigits(QChar *&out, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(static_cast<char>('0' + n % 10));
+        n /= 10;
+    }
+    out += width;
+}
+
+void putDate(QChar *&out, const QDate &d)
+{
+    putDigits(out, d.year(), 4);
+    *out++ = QLatin1Char('-');
+    putDigits(out, d.month(), 2);
+    *out++ = QLatin1Char('-');
+    putDigits(out, d.day(), 2);
+}
+
+void putTime(QChar *&out, const QTime &t)
+{
+    putDigits(out, t.hour(), 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, t.minute(), 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, t.second(), 2);
+}
+
+} // namespace
+
 namespace timetext {
 
 QString format(const QDateTime &t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = t.date();
+    if (!fourDigitYear(d))
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDate(out, d);
+    *out++ = QLatin1Char(' ');
+    putTime(out, t.time());
+    return text;
 }
 
 QString formatDate(const QDate &d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!fourDigitYear(d))
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDate(out, d);
+    return text;
 }
 
 QString formatTime(const QTime &t)
 {
-    return t.toString(QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        return t.toString(QStringLiteral("HH:mm:ss"));
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    putTime(out, t);
+    return text;
 }
 
 std::optional<QDateTime> parse(const QString &text)

@@ -1,4 +1,5 @@
 #include "dialect.h"
+#include "timeText.h"
 
 #include <QTest>
 
@@ -12,6 +13,8 @@ private slots:
     void forms();
     void topBindsCountInPlaceholderOrder();
     void dateTimeValues();
+    void dateTimeTexts_data();
+    void dateTimeTexts();
 };
 
 Q_DECLARE_METATYPE(Engine)
@@ -130,6 +133,34 @@ void TestDialect::dateTimeValues()
     QCOMPARE(Dialect(Engine::SQLite).dateTimeValue(t), QVariant(QStringLiteral("2026-12-12 00:00:00")));
     QCOMPARE(Dialect(Engine::MariaDB).dateTimeValue(t), QVariant(t));
     QCOMPARE(Dialect(Engine::SqlServer).dateTimeValue(t), QVariant(t));
+}
+
+void TestDialect::dateTimeTexts_data()
+{
+    QTest::addColumn<QDateTime>("t");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 12), QTime(0, 0)) << QStringLiteral("2026-12-12 00:00:00");
+    QTest::newRow("last second") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)) << QStringLiteral("1999-12-31 23:59:59");
+    QTest::newRow("single digits") << QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)) << QStringLiteral("2027-01-02 03:04:05");
+    QTest::newRow("universal time") << QDateTime(QDate(2026, 6, 30), QTime(12, 30, 7), Qt::UTC) << QStringLiteral("2026-06-30 12:30:07");
+    QTest::newRow("first year of four digits") << QDateTime(QDate(1000, 1, 1), QTime(0, 0)) << QStringLiteral("1000-01-01 00:00:00");
+    // the rest as Qt writes them
+    QTest::newRow("year of three digits") << QDateTime(QDate(999, 5, 6), QTime(7, 8, 9)) << QString();
+    QTest::newRow("year of five digits") << QDateTime(QDate(10000, 1, 1), QTime(0, 0)) << QString();
+    QTest::newRow("invalid") << QDateTime() << QString();
+}
+
+// The one text form, written directly for the club's years and as Qt writes it otherwise.
+void TestDialect::dateTimeTexts()
+{
+    QFETCH(QDateTime, t);
+    QFETCH(QString, text);
+    const QString expected = text.isNull() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : text;
+    QCOMPARE(timetext::format(t), expected);
+    QCOMPARE(timetext::format(t).isNull(), expected.isNull());
+    QCOMPARE(timetext::formatDate(t.date()), t.date().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(timetext::formatTime(t.time()), t.time().toString(QStringLiteral("HH:mm:ss")));
+    QCOMPARE(timetext::format(t).isEmpty(), !t.isValid());
 }
 
 QTEST_GUILESS_MAIN(TestDialect)

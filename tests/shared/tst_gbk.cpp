@@ -15,6 +15,16 @@ private slots:
         QCOMPARE(gbk::byteLength(text), bytes.size());
         QCOMPARE(gbk::decode(bytes), text);
         QCOMPARE(gbk::encode(QStringLiteral("呼")), QByteArray("\xBA\xF4"));
+        // a text of ASCII alone, every character of it, as the converter writes it
+        QByteArray ascii;
+        for (int c = 0; c < 0x80; ++c)
+            ascii.append(static_cast<char>(c));
+        QCOMPARE(gbk::decode(ascii), QString::fromLatin1(ascii));
+        QCOMPARE(gbk::encode(QString::fromLatin1(ascii)), ascii);
+        QCOMPARE(gbk::decode(ascii + "\xBA\xF4"), QString::fromLatin1(ascii) + QStringLiteral("呼"));
+        QCOMPARE(gbk::encode(QString::fromLatin1(ascii) + QStringLiteral("呼")), ascii + "\xBA\xF4");
+        QVERIFY(gbk::decode(QByteArray()).isEmpty());
+        QVERIFY(gbk::encode(QString()).isEmpty());
     }
     // One converter serves every text: a datagram cut in the middle of a character must not
     // leave its half in front of the next one.
@@ -25,6 +35,12 @@ private slots:
         QCOMPARE(gbk::decode(QByteArray("\xF4#")), gbk::decode(QByteArray("\xF4#")));
         QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
         QVERIFY(!gbk::decode(QByteArray("\xF4#")).contains(QStringLiteral("呼")));
+        // the same text twice in a row, and again after another
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
+            QCOMPARE(gbk::decode(QByteArray("602#\xBA\xF4")), QStringLiteral("602#呼"));
+            QCOMPARE(gbk::decode(QByteArray("603#\xBA\xF4")), QStringLiteral("603#呼"));
+        }
     }
     void leftChars_data()
     {
