@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -440,14 +441,16 @@ void TestShiftSwap::failureBetweenTheUpdatesChangesNothing()
     const QByteArray file = fileBytes(f.iniPath);
     f.log.clear();
 
+    // the operator reads the reason in Chinese, the database's own words go to the console
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("evening shift locked")));
     f.hub->Timer3Timer();
-    QCOMPARE(f.prompter.errors.size(), 1);
-    QVERIFY2(f.prompter.errors.first().contains(QStringLiteral("evening shift locked")), qPrintable(f.prompter.errors.first()));
-    // both shifts as they were, the last morning list kept, fdate not written; the timer waits
-    // for the operator
+    const QString reason = QStringLiteral("数据库出错，详情见程序的控制台输出");
+    QCOMPARE(f.prompter.errors, QStringList{reason});
+    // both shifts as they were, the last morning list kept, fdate not written, no swap in the
+    // log; the timer waits for the operator
     QCOMPARE(snapshot(f.t.db()), before);
     QCOMPARE(fileBytes(f.iniPath), file);
-    QVERIFY(f.log.lines.isEmpty());
+    QCOMPARE(f.log.lines, QStringList{reason});
     QVERIFY(!f.hub->Timer3.isActive());
 }
 
