@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "fullDisk.h"
 #include "hubContext.h"
@@ -17,9 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 // The swap of the morning and evening shifts on a floor of ten technicians and two floor staff,
 // on the workstation's clock: when it runs, what the technicians' rotation order becomes, and
@@ -155,13 +153,11 @@ public:
         const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(m_dir + QStringLiteral("/connect.ini"), readable);
         QFile::setPermissions(m_dir, readable | enterable);
-        if (::geteuid() == 0)
-            m_asNobody = ::seteuid(65534) == 0;
+        m_plain.emplace();
     }
     ~ReadOnlyIni()
     {
-        if (m_asNobody && ::seteuid(0) != 0)
-            qFatal("cannot take back the test's identity");
+        m_plain.reset(); // the superuser again, who may give the modes back
         const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
         QFile::setPermissions(m_dir, own | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         QFile::setPermissions(m_dir + QStringLiteral("/connect.ini"), own);
@@ -171,7 +167,7 @@ public:
 
 private:
     QString m_dir;
-    bool m_asNobody = false;
+    std::optional<AsPlainUser> m_plain;
 };
 #endif
 
@@ -483,11 +479,9 @@ void TestShiftSwap::connectIniOutOfTheProgramsHands()
     f.hub.iniPath = ini;
     const QStringList before = snapshot(f.t.db());
     // the program's own: connect.ini, and the club's folder and files
-    QStringList owned{ini, f.t.dir()};
-    for (const QString &name : QDir(f.t.dir()).entryList(QDir::Files | QDir::Hidden))
-        owned.append(QDir(f.t.dir()).filePath(name));
+    const QStringList owned = QStringList{ini} + AsPlainUser::folderAndEntries(f.t.dir());
     auto tick = [&] {
-        std::optional<AsNobody> plain;
+        std::optional<AsPlainUser> plain;
         if (inPlace)
             plain.emplace(owned);
         f.swap.run();

@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "clubSchema.h"
 #include "fullDisk.h"
@@ -441,7 +442,7 @@ void TestClubDb::iniOnAFullDiskIsLeftAsItWas()
     // the database on a disk with room, in a folder of the operator's
     QTemporaryDir data;
     const QString db = data.filePath(QStringLiteral("club.db"));
-    const uint operatorUid = inPlace ? AsNobody::uid() : ::geteuid();
+    const uint operatorUid = inPlace ? AsPlainUser::uid() : ::geteuid();
     QVERIFY(::chown(QFile::encodeName(data.path()).constData(), operatorUid, operatorUid) == 0);
     QVERIFY(::chown(QFile::encodeName(ini).constData(), operatorUid, operatorUid) == 0);
 
