@@ -121,7 +121,8 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         if (d.GetSqlValue(QStringLiteral("select fphone from zy_hyxx where fphone=? order by fid"), {phone}).isEmpty())
             return answer(body, "f2", QStringLiteral("会员不存在请退出"));
         // a bill's codes go out only so often: the refusal reads like a wrong code to the board.
-        // A code of this transaction counts before its commit: requests arrive together.
+        // A code drawn earlier in this transaction (requests that arrived together) counts
+        // before its commit.
         CheckoutGuard &guard = m_hub.checkoutGuard;
         const QString codeTurn = QStringLiteral("code turn of bill ") + bill;
         if (m_hub.claimed(codeTurn) || !guard.codeRequestAllowed(bill, now))
