@@ -58,7 +58,8 @@ Collector::Collector(const Clock &clock, Prompter &prompter, CoreLog &log, Ports
       m_dispatcher(m_handlers, [this](const std::function<void()> &work) { m_context.inRequestUnit(work); }),
       m_road(m_context, m_dispatcher), m_staffStates(m_context), m_boardReminders(m_context), m_shiftSwap(m_context),
       m_secondSocket(std::make_unique<SecondSocket>(*this)), m_maintenance(m_context, *m_secondSocket),
-      m_staffOutage(prompter, [this](const QString &line) { m_context.log.append(line); })
+      m_staffOutage(prompter, [this](const QString &line) { m_context.log.append(line); }),
+      m_swapOutage(prompter, [this](const QString &line) { m_context.log.append(line); })
 {
     Timer1.setInterval(5000);
     Timer2.setInterval(20000);
@@ -164,24 +165,21 @@ void Collector::Button5Click()
         m_context.log.append(QStringLiteral("开启缺技师时系统自动安排技师"));
 }
 
-void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice *outage)
+void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice &outage)
 {
     timer.stop();
     try {
         // a collector whose start-up failed is about to end: its ticks do nothing
         if (m_started)
             work();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         if (onAfterError)
             timer.start();
-        if (outage)
-            outage->failed(std::current_exception());
-        else
-            m_context.prompter.showError(QString::fromUtf8(e.what()), [this](const QString &t) { m_context.log.append(t); });
+        outage.failed(std::current_exception());
         return;
     }
-    if (outage && m_started)
-        outage->answered();
+    if (m_started)
+        outage.answered();
     timer.start();
 }
 
@@ -190,7 +188,7 @@ void Collector::Timer1Timer()
     runTick(Timer1, true, [this] {
         // from the timer the tick is a unit of its own: a restarted server is reopened for it
         m_context.db().runUnit([this] { m_staffStates.run(); });
-    }, &m_staffOutage);
+    }, m_staffOutage);
 }
 
 void Collector::Timer2Timer()
@@ -211,7 +209,7 @@ void Collector::Timer3Timer()
     // tick. The swap's statements run as a unit of their own that reopens a restarted server;
     // ticks that swap nothing never touch the database, so a server that is away then cannot
     // stop the timer.
-    runTick(Timer3, false, [this] { m_shiftSwap.run(); });
+    runTick(Timer3, false, [this] { m_shiftSwap.run(); }, m_swapOutage);
 }
 
 void Collector::enlargeReceiveBuffer()

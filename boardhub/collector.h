@@ -84,10 +84,10 @@ private:
     // The collection port is held by another program (a second collector, most likely): the
     // error the operator reads, at start-up and from 开始采集 alike.
     ClubError portTaken(const QUdpSocket &socket) const;
-    // Runs a tick with its timer off, so it never overlaps itself; its error is shown (through
-    // `outage` when given: once per outage of the database). The timer is on again afterwards,
-    // after an error only when `onAfterError`.
-    void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice *outage = nullptr);
+    // Runs a tick with its timer off, so it never overlaps itself; its error is told through
+    // `outage`, in the operator's words, once per outage of the database. The timer is on again
+    // afterwards, after an error only when `onAfterError`.
+    void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice &outage);
 
     Ports m_ports;
     HubContext m_context;
@@ -102,5 +102,7 @@ private:
     BoardMaintenance m_maintenance;
     // The staff tick runs every 5 seconds: a lasting fault is told once, not at every tick.
     OutageNotice m_staffOutage;
+    // The shift swap stops at its first error, which is told in the same words.
+    OutageNotice m_swapOutage;
     bool m_started = false;
 };

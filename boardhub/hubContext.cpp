@@ -5,6 +5,7 @@
 #include "coreLog.h"
 #include "timeText.h"
 
+#include <algorithm>
 #include <utility>
 
 HubContext::HubContext(const Clock &clock_, CoreLog &log_, Prompter &prompter_, BoardSender &boards_)
@@ -72,10 +73,20 @@ void HubContext::inRequestUnit(const std::function<void()> &work)
 
 void HubContext::whenCommitted(std::function<void()> change)
 {
+    whenCommitted(QString(), std::move(change));
+}
+
+void HubContext::whenCommitted(const QString &claim, std::function<void()> change)
+{
     if (m_db && m_db->inTransaction())
-        m_held.append(std::move(change));
+        m_held.append({claim, std::move(change)});
     else
         change();
+}
+
+bool HubContext::claimed(const QString &what) const
+{
+    return std::any_of(m_held.cbegin(), m_held.cend(), [&](const Held &held) { return held.claim == what; });
 }
 
 void HubContext::logWhenCommitted(const QString &line)
@@ -85,8 +96,8 @@ void HubContext::logWhenCommitted(const QString &line)
 
 void HubContext::applyCommitted()
 {
-    for (const std::function<void()> &change : std::exchange(m_held, {}))
-        change();
+    for (const Held &held : std::exchange(m_held, {}))
+        held.change();
 }
 
 void HubContext::dropUncommitted()

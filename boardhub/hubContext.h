@@ -58,6 +58,13 @@ public:
     // counted a try or taken a code's turn. Inside a unit `change` waits for its commit; outside
     // one it happens at once.
     void whenCommitted(std::function<void()> change);
+    // A held change that also takes something only one request of a unit may take (a bill's
+    // turn for a new code): from now on claimed() tells the unit's later requests that it is
+    // taken, as the committed change will tell the units after it. It is given back with the
+    // change when the request's work or the whole unit is rolled back or runs once more.
+    void whenCommitted(const QString &claim, std::function<void()> change);
+    // True while a request of the open unit holds a change that claimed `what`.
+    bool claimed(const QString &what) const;
     // A log line that tells of work in the database, held like any other change (a clock-off
     // whose tick sent a technician to a room, say, may still fail and take the assignment back
     // with it).
@@ -89,5 +96,10 @@ private:
     std::unique_ptr<ClubDb> m_db;
     bool m_lone = false;
     bool m_loneFailed = false;
-    QList<std::function<void()>> m_held; // changes waiting for their work's commit
+    struct Held
+    {
+        QString claim; // "" when the change claims nothing
+        std::function<void()> change;
+    };
+    QList<Held> m_held; // changes waiting for their work's commit
 };

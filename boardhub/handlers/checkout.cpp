@@ -120,9 +120,12 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const QString phone = field2;
         if (d.GetSqlValue(QStringLiteral("select fphone from zy_hyxx where fphone=? order by fid"), {phone}).isEmpty())
             return answer(body, "f2", QStringLiteral("会员不存在请退出"));
-        // a bill's codes go out only so often: the refusal reads like a wrong code to the board
+        // a bill's codes go out only so often: the refusal reads like a wrong code to the board.
+        // A code drawn earlier in this transaction (requests that arrived together) counts
+        // before its commit.
         CheckoutGuard &guard = m_hub.checkoutGuard;
-        if (!guard.codeRequestAllowed(bill, now))
+        const QString codeTurn = QStringLiteral("code turn of bill ") + bill;
+        if (m_hub.claimed(codeTurn) || !guard.codeRequestAllowed(bill, now))
             return answer(body, "f2", WrongCode);
         const QString total = totalOf(d, bill);
         const QString code = WaitingCheckouts::drawCode();
@@ -147,7 +150,7 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const qint64 row = hubtexts::parseWhole(d.GetSqlValue(
             QStringLiteral("select fid from zy_zzjz where fxfdid=? and fjzstate=? and fyzm=? order by fid desc"),
             {bill, WaitingForCode, code}));
-        m_hub.whenCommitted([&guard, &waiting, bill, checkout = WaitingCheckout{phone, row, now, 0}] {
+        m_hub.whenCommitted(codeTurn, [&guard, &waiting, bill, checkout = WaitingCheckout{phone, row, now, 0}] {
             guard.codeRequestSent(bill, checkout.sentAt);
             waiting.remember(bill, checkout);
         });

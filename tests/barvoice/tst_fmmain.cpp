@@ -461,7 +461,7 @@ private slots:
         const QString file = t.db().spec().file;
         const IniFile ini = iniFor(t);
         {
-            const AsPlainUser plain(t.dir());
+            const AsPlainUser plain(AsPlainUser::folderAndEntries(t.dir()));
             if (!plain.holds())
                 QSKIP("no unprivileged user to run as");
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));

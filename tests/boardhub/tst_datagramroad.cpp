@@ -469,6 +469,27 @@ void TestDatagramRoad::changesOutsideTheDatabaseWaitForTheCommit()
     QCOMPARE(changed, 1);
     hub.inRequestUnit([&] { hub.whenCommitted([&] { ++changed; }); });
     QCOMPARE(changed, 2);
+
+    // what a request claims, the later requests of its unit see taken until the unit ends
+    const QString turn = QStringLiteral("turn");
+    auto claim = [&] { hub.whenCommitted(turn, [&] { ++changed; }); };
+    {
+        Transaction burst(f.hub->db());
+        QVERIFY_THROWS_EXCEPTION(ClubError, hub.inRequestUnit([&] {
+            claim();
+            throw ClubError(QStringLiteral("handler failed"));
+        }));
+        QVERIFY(!hub.claimed(turn));
+        hub.inRequestUnit(claim);
+        QVERIFY(hub.claimed(turn));
+        hub.dropUncommitted(); // the unit runs once more
+        QVERIFY(!hub.claimed(turn));
+        hub.inRequestUnit(claim);
+        burst.commit();
+        hub.applyCommitted();
+    }
+    QVERIFY(!hub.claimed(turn));
+    QCOMPARE(changed, 3);
 }
 
 void TestDatagramRoad::logLimit_data()

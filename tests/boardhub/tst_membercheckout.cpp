@@ -35,6 +35,7 @@ private slots:
     void wrongPasswordsCountWithinTenMinutes();
     void passwordCaseCounts();
     void codesAreRationed();
+    void codeAskedTwiceTogetherIsSentOnce();
 };
 
 namespace {
@@ -492,6 +493,27 @@ void TestMemberCheckout::codesAreRationed()
     QCOMPARE(ask(6, 5 * 60), WrongCode);
     QCOMPARE(count(f.t, "sms_mess"), 5);
     QCOMPARE(ask(0, 10 * 60), sent);
+}
+
+// Two staff cards ask for the bill's code at once: both requests are carried out in one
+// transaction, and the second already finds the first one's code.
+void TestMemberCheckout::codeAskedTwiceTogetherIsSentOnce()
+{
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket board;
+    board.bind(QHostAddress::LocalHost, 0);
+    // sent before the collector's loop runs again, so both wait in its socket together
+    for (const char *card : {"1000000801", "1000000802"})
+        board.writeDatagram(codeRequest(Phone, QLatin1String(card)), QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 5000);
+    QCOMPARE(shown(f.takeReply()), QStringLiteral("f1# 验证码已发送"));
+    QCOMPARE(shown(f.takeReply()), WrongCode);
+    QCOMPARE(count(f.t, "sms_mess"), 1);
+    QCOMPARE(checkouts(f.t).size(), 1);
+    QCOMPARE(shown(f.request(codeEntry(Phone, waitingCode(f.t), QStringLiteral("1")))), Accepted);
 }
 
 QTEST_GUILESS_MAIN(TestMemberCheckout)

@@ -93,7 +93,7 @@ void TestRoadFaults::readOnlyFileIsOpenedAgainOnceWritable()
     TestDb t;
     const QString file = t.db().spec().file;
     {
-        const AsPlainUser plain(t.dir());
+        const AsPlainUser plain(AsPlainUser::folderAndEntries(t.dir()));
         if (!plain.holds())
             QSKIP("no unprivileged user to run as");
         // restored with a mode that lets the collector read the file, not write it

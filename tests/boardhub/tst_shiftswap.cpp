@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "fullDisk.h"
 #include "hubContext.h"
@@ -13,12 +14,10 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 // The swap of the morning and evening shifts on a floor of ten technicians and two floor staff,
 // on the workstation's clock: when it runs, what the technicians' rotation order becomes, and
@@ -154,13 +153,11 @@ public:
         const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(m_dir + QStringLiteral("/connect.ini"), readable);
         QFile::setPermissions(m_dir, readable | enterable);
-        if (::geteuid() == 0)
-            m_asNobody = ::seteuid(65534) == 0;
+        m_plain.emplace();
     }
     ~ReadOnlyIni()
     {
-        if (m_asNobody && ::seteuid(0) != 0)
-            qFatal("cannot take back the test's identity");
+        m_plain.reset(); // the superuser again, who may give the modes back
         const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
         QFile::setPermissions(m_dir, own | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         QFile::setPermissions(m_dir + QStringLiteral("/connect.ini"), own);
@@ -170,7 +167,7 @@ public:
 
 private:
     QString m_dir;
-    bool m_asNobody = false;
+    std::optional<AsPlainUser> m_plain;
 };
 #endif
 
@@ -440,14 +437,16 @@ void TestShiftSwap::failureBetweenTheUpdatesChangesNothing()
     const QByteArray file = fileBytes(f.iniPath);
     f.log.clear();
 
+    // the operator reads the reason in Chinese, the database's own words go to the console
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("evening shift locked")));
     f.hub->Timer3Timer();
-    QCOMPARE(f.prompter.errors.size(), 1);
-    QVERIFY2(f.prompter.errors.first().contains(QStringLiteral("evening shift locked")), qPrintable(f.prompter.errors.first()));
-    // both shifts as they were, the last morning list kept, fdate not written; the timer waits
-    // for the operator
+    const QString reason = QStringLiteral("数据库出错，详情见程序的控制台输出");
+    QCOMPARE(f.prompter.errors, QStringList{reason});
+    // both shifts as they were, the last morning list kept, fdate not written, no swap in the
+    // log; the timer waits for the operator
     QCOMPARE(snapshot(f.t.db()), before);
     QCOMPARE(fileBytes(f.iniPath), file);
-    QVERIFY(f.log.lines.isEmpty());
+    QCOMPARE(f.log.lines, QStringList{reason});
     QVERIFY(!f.hub->Timer3.isActive());
 }
 
@@ -480,11 +479,9 @@ void TestShiftSwap::connectIniOutOfTheProgramsHands()
     f.hub.iniPath = ini;
     const QStringList before = snapshot(f.t.db());
     // the program's own: connect.ini, and the club's folder and files
-    QStringList owned{ini, f.t.dir()};
-    for (const QString &name : QDir(f.t.dir()).entryList(QDir::Files | QDir::Hidden))
-        owned.append(QDir(f.t.dir()).filePath(name));
+    const QStringList owned = QStringList{ini} + AsPlainUser::folderAndEntries(f.t.dir());
     auto tick = [&] {
-        std::optional<AsNobody> plain;
+        std::optional<AsPlainUser> plain;
         if (inPlace)
             plain.emplace(owned);
         f.swap.run();

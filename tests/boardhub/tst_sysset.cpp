@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "frmsysset.h"
 #include "fullDisk.h"
 #include "hubContext.h"
@@ -323,7 +324,7 @@ void TestSysSet::refusedOrNotWritten()
     d.Edit1->setText(days);
     d.Edit2->setText(ftqxd);
     {
-        std::optional<AsNobody> plain;
+        std::optional<AsPlainUser> plain;
         if (unwritable.endsWith(QLatin1String("in place")))
             plain.emplace(QStringList{hub.context.iniPath});
         d.Button1->click();

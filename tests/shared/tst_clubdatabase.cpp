@@ -1,5 +1,5 @@
+#include "asPlainUser.h"
 #include "clubSchema.h"
-#include "fullDisk.h"
 #include "testDb.h"
 #include "timeText.h"
 
@@ -197,12 +197,9 @@ void TestClubDatabase::readOnlyFileIsNotRecovered()
         QSKIP("the embedded file only");
     TestDb t(false);
     const QString file = t.db().spec().file;
-    QStringList owned{t.dir()};
-    for (const QString &name : QDir(t.dir()).entryList(QDir::Files | QDir::Hidden))
-        owned.append(QDir(t.dir()).filePath(name));
     // restored with a mode that lets the program read the file, not write it
     QVERIFY(QFile::setPermissions(file, ReadOnly));
-    const AsNobody plain(owned);
+    const AsPlainUser plain(AsPlainUser::folderAndEntries(t.dir()));
     QVERIFY(plain.holds());
     auto db = ClubDb::open(t.connectString(), t.dir(), t.clock());
     QStringList reports;
@@ -235,7 +232,7 @@ void TestClubDatabase::sideFilesMadeReadOnlyTakeTheFilesMode()
     const QString file = closedCopy(t, dir.path());
     QVERIFY(!file.isEmpty());
     QVERIFY(QFile::setPermissions(file, ReadOnly));
-    const AsNobody plain({dir.path(), file});
+    const AsPlainUser plain({dir.path(), file});
     QVERIFY(plain.holds());
     const QString connectString = QStringLiteral("Provider=SQLite;Data Source=club.db");
     {
@@ -271,7 +268,7 @@ void TestClubDatabase::unwritableSideFileIsNamed()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(QFile::setPermissions(shm, ReadOnly));
-    const AsNobody plain({dir.path(), file});
+    const AsPlainUser plain({dir.path(), file});
     QVERIFY(plain.holds());
     auto db = ClubDb::open(QStringLiteral("Provider=SQLite;Data Source=club.db"), dir.path(), t.clock());
     try {

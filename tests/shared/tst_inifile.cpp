@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "clubError.h"
 #include "fullDisk.h"
 #include "gbk.h"
@@ -250,7 +251,7 @@ void TestIniFile::fileWritableInFolderThatIsNot()
         f.write(before);
     }
     QVERIFY(::chmod(qPrintable(path), 0640) == 0);
-    const uid_t operatorUid = ::geteuid() == 0 ? 65534 : ::geteuid(); // root writes everywhere: run as nobody
+    const uid_t operatorUid = AsPlainUser::uid(); // root writes everywhere: run as nobody
     QVERIFY(::chown(qPrintable(path), operatorUid, ::getegid()) == 0);
     QVERIFY(::chmod(qPrintable(admin.path()), 0755) == 0);
     if (::geteuid() != 0)
@@ -329,7 +330,7 @@ void TestIniFile::fullDiskLeavesTheFile()
     QVERIFY(disk.fill());
     const QString value(200, QLatin1Char('9'));
     {
-        std::optional<AsNobody> plain;
+        std::optional<AsPlainUser> plain;
         if (inPlace) {
             plain.emplace(QStringList{path});
             QVERIFY(plain->holds());
@@ -346,7 +347,7 @@ void TestIniFile::fullDiskLeavesTheFile()
 
     // with room, the same write goes through
     disk.free();
-    std::optional<AsNobody> plain;
+    std::optional<AsPlainUser> plain;
     if (inPlace)
         plain.emplace(QStringList{path});
     IniFile(path).write(QStringLiteral("connect"), QStringLiteral("fdate"), value);

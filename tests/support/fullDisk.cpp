@@ -1,9 +1,7 @@
 #include "fullDisk.h"
 
 #include <QFile>
-#include <QStringList>
 
-#include <pwd.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -40,38 +38,4 @@ bool FullDisk::fill()
 void FullDisk::free()
 {
     QFile::remove(m_dir.filePath(Filler));
-}
-
-AsNobody::AsNobody(const QStringList &owned)
-{
-    if (::geteuid() != 0)
-        return;
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        return;
-    for (const QString &file : owned)
-        if (::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
-            return;
-    if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0)
-        return;
-    m_switched = true;
-}
-
-AsNobody::~AsNobody()
-{
-    if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
-        qFatal("cannot become the superuser again");
-}
-
-bool AsNobody::holds() const
-{
-    return m_switched || ::geteuid() != 0;
-}
-
-uint AsNobody::uid()
-{
-    if (::geteuid() != 0)
-        return ::geteuid();
-    const passwd *nobody = ::getpwnam("nobody");
-    return nobody ? nobody->pw_uid : 65534;
 }

@@ -26,21 +26,3 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
-
-// The superuser writes wherever the modes say no: while this lives, the test process works as
-// the unprivileged user "nobody", who owns the given files (a test run by a plain user stays
-// itself). holds() is false when the modes would not hold for this process.
-class AsNobody
-{
-public:
-    explicit AsNobody(const QStringList &owned = {});
-    ~AsNobody();
-    AsNobody(const AsNobody &) = delete;
-    AsNobody &operator=(const AsNobody &) = delete;
-    bool holds() const;
-    // nobody's user id, or this process's own when it is not the superuser
-    static uint uid();
-
-private:
-    bool m_switched = false;
-};

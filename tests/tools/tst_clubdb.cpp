@@ -1,3 +1,4 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "clubSchema.h"
 #include "fullDisk.h"
@@ -36,8 +37,8 @@ private slots:
     void upgradeAddsTheMissingIndexes();
     void printUpgradeGuardsEachIndex_data();
     void printUpgradeGuardsEachIndex();
-    void upgradeRefusesAndLeavesTheTarget_data();
-    void upgradeRefusesAndLeavesTheTarget();
+    void lookRefusesAndLeavesTheTarget_data();
+    void lookRefusesAndLeavesTheTarget();
     void upgradeTellsEachIndexAsItStands();
     void iniOnAFullDiskIsLeftAsItWas_data();
     void iniOnAFullDiskIsLeftAsItWas();
@@ -349,19 +350,30 @@ void TestClubDb::printUpgradeGuardsEachIndex()
     QVERIFY(!run.out.contains(QLatin1String("create table")));
 }
 
-void TestClubDb::upgradeRefusesAndLeavesTheTarget_data()
+// --upgrade and --summary look at their target read-only first: what holds no club database is
+// refused by name and left byte for byte, while a club database is still summed up.
+void TestClubDb::lookRefusesAndLeavesTheTarget_data()
 {
+    QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("refusal");
-    QTest::newRow("another program's SQLite file") << "sqlite" << "holds no club database";
-    QTest::newRow("an empty file") << "empty" << "is empty: it holds no club database";
-    QTest::newRow("a file that is no database") << "text" << "is not an SQLite database";
+    QTest::addColumn<QString>("refusal"); // "": none, the club database is summed up
+    const struct
+    {
+        const char *target, *kind, *refusal;
+    } refused[] = {{"another program's SQLite file", "sqlite", "holds no club database"},
+                   {"an empty file", "empty", "is empty: it holds no club database"},
+                   {"a file that is no database", "text", "is not an SQLite database"}};
+    for (const char *option : {"--upgrade", "--summary"})
+        for (const auto &r : refused)
+            QTest::addRow("%s, %s", option, r.target) << option << r.kind << r.refusal;
+    QTest::newRow("--summary, a club database") << "--summary" << "club" << "";
 }
 
-void TestClubDb::upgradeRefusesAndLeavesTheTarget()
+void TestClubDb::lookRefusesAndLeavesTheTarget()
 {
     if (!onSqlite())
         QSKIP("the SQLite variant covers it");
+    QFETCH(QString, option);
     QFETCH(QString, kind);
     QFETCH(QString, refusal);
     QTemporaryDir dir;
@@ -376,6 +388,8 @@ void TestClubDb::upgradeRefusesAndLeavesTheTarget()
         c.close();
         c = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    } else if (kind == QLatin1String("club")) {
+        QCOMPARE(clubdb({QStringLiteral("--demo"), file}).exitCode, 0);
     } else {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -384,10 +398,14 @@ void TestClubDb::upgradeRefusesAndLeavesTheTarget()
     }
     const QByteArray before = bytesOf(file);
 
-    const Run run = clubdb({QStringLiteral("--upgrade"), file});
+    const Run run = clubdb({option, file});
+    QCOMPARE(bytesOf(file), before);
+    if (refusal.isEmpty()) {
+        QVERIFY2(run.exitCode == 0 && run.out.contains(QStringLiteral("Rows per table:\n  zy_room")), qPrintable(run.err));
+        return;
+    }
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(file) && run.err.contains(refusal), qPrintable(run.err));
-    QCOMPARE(bytesOf(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.db")});
 }
 
@@ -441,7 +459,7 @@ void TestClubDb::iniOnAFullDiskIsLeftAsItWas()
     // the database on a disk with room, in a folder of the operator's
     QTemporaryDir data;
     const QString db = data.filePath(QStringLiteral("club.db"));
-    const uint operatorUid = inPlace ? AsNobody::uid() : ::geteuid();
+    const uint operatorUid = inPlace ? AsPlainUser::uid() : ::geteuid();
     QVERIFY(::chown(QFile::encodeName(data.path()).constData(), operatorUid, operatorUid) == 0);
     QVERIFY(::chown(QFile::encodeName(ini).constData(), operatorUid, operatorUid) == 0);
 

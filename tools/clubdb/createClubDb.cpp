@@ -202,12 +202,18 @@ void lookForClubDatabase(const ConnectionSpec &spec, const Clock &clock)
         throw ClubError(QStringLiteral("%1 holds no club database; create one with clubdb first").arg(name));
 }
 
+// The target on the command line: a connection string, or else an SQLite file.
+ConnectionSpec specOf(const QString &target)
+{
+    const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
+    return ConnectionSpec::parse(connectString, QDir::currentPath(), QStringLiteral("MariaDB"));
+}
+
 } // namespace
 
 QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const std::function<void(const QString &)> &added)
 {
-    const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
-    const ConnectionSpec spec = ConnectionSpec::parse(connectString, QDir::currentPath(), QStringLiteral("MariaDB"));
+    const ConnectionSpec spec = specOf(target);
     if (spec.engine == Engine::SqlServer)
         throw ClubError(QStringLiteral("clubdb upgrades SQLite files and MariaDB databases; for SQL Server give "
                                        "--print-upgrade sqlserver and run its statements on the server"));
@@ -216,8 +222,13 @@ QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const
     return clubschema::addMissingIndexes(*db, added);
 }
 
-QString clubSummary(ClubDb &db)
+QString clubSummary(const QString &target, const Clock &clock)
 {
+    ConnectionSpec spec = specOf(target);
+    lookForClubDatabase(spec, clock);
+    spec.readOnly = true;
+    const std::unique_ptr<ClubDb> club = ClubDb::open(spec, clock);
+    ClubDb &db = *club;
     QString out;
     const char *tables[] = {"zy_room", "zy_yg", "zy_login", "zy_sp", "zy_spxf", "zy_hyxx", "zy_jssdtype",
                             "zy_xfmain", "zy_xfclient", "zy_jshuiyy", "sms_mess", "zy_cmdata"};

@@ -25,7 +25,6 @@ QString createClubDatabase(const CreateOptions &options, const Clock &clock);
 // added.
 QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const std::function<void(const QString &)> &added = {});
 
-class ClubDb;
-
-// A few lines an operator reads to see what a club database holds.
-QString clubSummary(ClubDb &db);
+// A few lines an operator reads to see what the club database at the target holds. Nothing is
+// written to it; a target that holds no club database is refused as by upgradeClubDatabase().
+QString clubSummary(const QString &target, const Clock &clock);

@@ -9,7 +9,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QMap>
 #include <QTextStream>
 
@@ -55,10 +54,8 @@ int main(int argc, char *argv[])
             return commandline::refuseToolUse(QStringLiteral("clubdb"), QStringLiteral("give one target"));
         if (parser.isSet(QStringLiteral("summary"))) {
             SystemClock clock;
-            const QString target = parser.positionalArguments().first();
-            const QString connectString = target.contains(QLatin1Char('=')) ? target : QStringLiteral("Provider=SQLite;Data Source=") + target;
-            auto db = ClubDb::open(connectString, QDir::currentPath(), clock, QStringLiteral("MariaDB"));
-            out << clubSummary(*db);
+            // it only reads: the target is looked at read-only like one to upgrade
+            out << clubSummary(parser.positionalArguments().first(), clock);
             return 0;
         }
         if (parser.isSet(QStringLiteral("upgrade"))) {
