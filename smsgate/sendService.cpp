@@ -214,13 +214,18 @@ void SendService::writeOutcome(const Taken &row, const QString &set, QVariantLis
 {
     // Every outcome changes the state or the count, so a row that still matches is one row
     // written on every engine (MariaDB counts changed rows only). Name and number may be NULL
-    // (boardhub's rows have no name): compared as the "" they were read as.
+    // (boardhub's rows have no name): compared as the "" they were read as, letter for letter
+    // (a text changed only in its case is another text).
     binds << row.fid << queuestate::SmsWaiting << row.count << row.name << row.phone << row.text;
-    const int written = m_db.execAffected(
-        QStringLiteral("update sms_mess set ") + set
-            + QStringLiteral(" where fid = ? and fstate = ? and fcount = ? and coalesce(fname, '') = ? "
-                             "and coalesce(fphone, '') = ? and coalesce(fmess, '') = ?"),
-        binds);
+    const Dialect &d = m_db.dialect();
+    const auto same = [&d](const char *column) -> QString {
+        return d.exactText(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(column))) + QStringLiteral(" = ?");
+    };
+    const int written = m_db.execAffected(QStringLiteral("update sms_mess set ") + set
+                                              + QStringLiteral(" where fid = ? and fstate = ? and fcount = ? and ")
+                                              + QStringList{same("fname"), same("fphone"), same("fmess")}.join(
+                                                  QStringLiteral(" and ")),
+                                          binds);
     if (written == 0)
         m_log.append(QStringLiteral("信息 %1 在发送期间已被改动或删除，短信网关的回答没有写入（回答：%2）").arg(row.fid).arg(answer));
 }

@@ -3,6 +3,8 @@
 #include "hubFixture.h"
 #include "timeText.h"
 
+#include <optional>
+
 
 // The road of a board's datagram through a running collector, over real UDP on loopback.
 class TestDatagramRoad : public QObject
@@ -26,6 +28,8 @@ private slots:
     void deadlockedRequestIsCarriedOutAgain();
     void lateRequestIsNotCarriedOutAgain();
     void lockedBoardWaitsAlone();
+    void rowLockNotGrantedIsNotJournalled_data();
+    void rowLockNotGrantedIsNotJournalled();
     void changesOutsideTheDatabaseWaitForTheCommit();
     void logLimit_data();
     void logLimit();
@@ -445,6 +449,40 @@ void TestDatagramRoad::lockedBoardWaitsAlone()
     other->ExecSql(other->dialect().releaseNamedLocks(1), {QStringLiteral("127.0.0.1")});
     QCOMPARE(shown(f.request("601#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
+}
+
+void TestDatagramRoad::rowLockNotGrantedIsNotJournalled_data()
+{
+    QTest::addColumn<QList<QByteArray>>("datagrams");
+    QTest::newRow("alone") << QList<QByteArray>{"601#3#20#0#1#"};
+    QTest::newRow("in a burst") << QList<QByteArray>{"602#3#20#0#1#", "601#3#20#0#1#"};
+}
+
+// Another program holds room 101's row past the collector's lock wait: board 601 hears its
+// error reply, which is not kept as its answer, and its repeat is carried out once the row is
+// free.
+void TestDatagramRoad::rowLockNotGrantedIsNotJournalled()
+{
+    QFETCH(QList<QByteArray>, datagrams);
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server gives up waiting for a row");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    f.hub->db().ExecSql(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+    auto other = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
+    std::optional<Transaction> held(std::in_place, *other);
+    other->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
+    f.log.clear();
+    const QMap<QByteArray, QByteArray> replies = burst(f, datagrams, datagrams.size());
+    QCOMPARE(shown(replies.value("601")), QStringLiteral("f0# ２０号错误"));
+    if (datagrams.size() > 1)
+        QCOMPARE(shown(replies.value("602")), QStringLiteral("f1# 呼叫服务成功"));
+    QVERIFY2(f.log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("失败原因：等待其他程序释放数据超时")),
+             qPrintable(f.log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(f.journalRows(ExchangeJournal::Sent), datagrams.size() - 1);
+    held.reset();
+    QCOMPARE(shown(f.request("601#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("101")}), 1);
 }
 
 // What a request changes outside the database waits for its unit's commit, and goes with its

@@ -286,7 +286,8 @@ void TestSmsGateSend::rowChangedWhileSent_data()
                                                  << QStringList{Failed, QString(), QStringLiteral("1")};
     QTest::newRow("deleted") << 0 << QStringLiteral("delete") << QByteArray("1,ok") << QStringList{};
     // another workstation's 修改: the row waits with the operator's values and goes out later
-    for (const char *column : {"fmess", "fphone", "fname"}) {
+    // a change of case alone is a change too
+    for (const char *column : {"fmess", "fphone", "fname", "fmess case"}) {
         QTest::newRow(QByteArray(column + QByteArray(" changed, then accepted")).constData())
             << 0 << QString::fromLatin1(column) << QByteArray("1,ok") << QStringList{Pending, QString(), QStringLiteral("0")};
         QTest::newRow(QByteArray(column + QByteArray(" changed, then refused")).constData())
@@ -303,7 +304,7 @@ void TestSmsGateSend::rowChangedWhileSent()
     QFETCH(QByteArray, answer);
     QFETCH(QStringList, row);
     Rig rig;
-    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好 Tom"), QStringLiteral("411623"));
     ClubDb &db = rig.t.db();
     db.ExecSql(QStringLiteral("update sms_mess set fcount = ? where fid = ?"), {count, fid});
     rig.gateway.onRequest = [&](const GatewayRecorder::Request &) {
@@ -311,6 +312,8 @@ void TestSmsGateSend::rowChangedWhileSent()
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {Pending, fid});
         else if (meanwhile == QLatin1String("fail"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
+        else if (meanwhile == QLatin1String("fmess case"))
+            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 TOM"), fid});
         else if (meanwhile == QLatin1String("fmess"))
             db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好，改过"), fid});
         else if (meanwhile == QLatin1String("fphone"))
