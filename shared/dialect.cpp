@@ -130,8 +130,9 @@ QString Dialect::minuteStartBefore() const
 {
     switch (m_engine) {
     case Engine::SQLite:
-        // date-times are "yyyy-MM-dd HH:mm:ss" texts, which compare in time order
-        return QStringLiteral("strftime('%Y-%m-%d %H:%M:00', getdate(), '-' || ? || ' minutes')");
+        // date-times are "yyyy-MM-dd HH:mm:ss" texts, which compare in time order; the count of
+        // minutes comes off in seconds, as a modifier text cannot take a bound value
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:00', strftime('%s', getdate()) - ? * 60, 'unixepoch')");
     case Engine::MariaDB:
         return QStringLiteral("(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval ? minute)");
     case Engine::SqlServer:

@@ -52,7 +52,7 @@ void TestDialect::forms_data()
         {S, "begin", "begin immediate"},
         {M, "begin", ""},
         {Q, "begin", ""},
-        {S, "minuteStart", "strftime('%Y-%m-%d %H:%M:00', getdate(), '-' || ? || ' minutes')"},
+        {S, "minuteStart", "strftime('%Y-%m-%d %H:%M:00', strftime('%s', getdate()) - ? * 60, 'unixepoch')"},
         {M, "minuteStart", "(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval ? minute)"},
         {Q, "minuteStart", "dateadd(mi, datediff(mi, 0, getdate()) - ?, 0)"},
         {S, "exact", "fpwd collate rtrim"},
