@@ -26,6 +26,7 @@ private slots:
     void deadlockedBurstIsCarriedOutAgain();
     void deadlockedRequestIsCarriedOutAgain_data();
     void deadlockedRequestIsCarriedOutAgain();
+    void lateRequestIsNotCarriedOutAgain_data();
     void lateRequestIsNotCarriedOutAgain();
     void lockedBoardWaitsAlone();
     void rowLockNotGrantedIsNotJournalled_data();
@@ -376,11 +377,22 @@ void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
     }
 }
 
+void TestDatagramRoad::lateRequestIsNotCarriedOutAgain_data()
+{
+    QTest::addColumn<int>("leftInSocketMs");
+    QTest::addColumn<int>("heldAfterWaitMs");
+    QTest::newRow("the board gives up while the row is waited for") << 0 << DatagramRoad::BoardWaitMs + 500;
+    // the board waits from when it sent, not from when the collector read its datagram
+    QTest::newRow("the board gave up while the datagram waited in the socket") << DatagramRoad::BoardWaitMs + 500 << 0;
+}
+
 // The collector waits for a row another program holds, and its connection is ended only after
 // the board has stopped waiting for the answer. The request is not carried out on the new
 // connection: the board's repeat may have been booked by another collector meanwhile.
 void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
 {
+    QFETCH(int, leftInSocketMs);
+    QFETCH(int, heldAfterWaitMs);
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server ends a connection");
     HubFixture f;
@@ -395,14 +407,14 @@ void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
             auto watcher = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
             if (!comesTrue([&] { return waitsForLock(*watcher, collector); }))
                 throw ClubError(QStringLiteral("the collector never waited for room 101"));
-            QThread::msleep(DatagramRoad::BoardWaitMs + 500); // the board gives up meanwhile
+            QThread::msleep(heldAfterWaitMs);
             watcher->ExecSql(QStringLiteral("kill ?"), {collector.toLongLong()});
         } catch (const std::exception &e) {
             failed = QString::fromUtf8(e.what());
         }
     });
     f.log.clear();
-    const QByteArray reply = f.request("601#3#20#0#1#");
+    const QByteArray reply = f.request("601#3#20#0#1#", 0, leftInSocketMs);
     ender.join();
     QCOMPARE(failed, QString());
     QCOMPARE(reply, QByteArray());
