@@ -10,12 +10,36 @@
 #include "textChecks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#endif
+
+namespace {
+// When the kernel took the last datagram read from the socket, in milliseconds since the epoch;
+// 0 where it cannot tell. The first call on a socket starts the stamping and tells nothing.
+qint64 kernelStampMs(qintptr socket)
+{
+#ifdef Q_OS_LINUX
+    // Not SO_TIMESTAMP: with it the kernel hands the stamp only to recvmsg, never to this call.
+    timeval stamp{};
+    if (::ioctl(static_cast<int>(socket), SIOCGSTAMP, &stamp) == 0)
+        return qint64(stamp.tv_sec) * 1000 + stamp.tv_usec / 1000;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+} // namespace
 
 // The board maintenance sends from the collection port while collection is off: the boards
 // know the collector by it. What the boards send meanwhile is dropped unanswered.
@@ -146,6 +170,7 @@ void Collector::Button3Click()
             throw portTaken(*IdUDPServer1);
     }
     enlargeReceiveBuffer();
+    kernelStampMs(IdUDPServer1->socketDescriptor()); // the kernel stamps what comes from now on
     Timer2.start();
     m_context.log.append(QStringLiteral("数据采集已开启"));
 }
@@ -259,9 +284,13 @@ void Collector::readDatagrams()
             const QNetworkDatagram d = IdUDPServer1->receiveDatagram();
             if (!d.isValid())
                 break;
+            // A collector held up (a frozen process, a long batch) reads what waited meanwhile;
+            // its board has been waiting since the datagram came.
+            const qint64 stamp = kernelStampMs(IdUDPServer1->socketDescriptor());
+            const qint64 ageMs = stamp > 0 ? std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - stamp) : 0;
             bool ok = false;
             const quint32 v4 = d.senderAddress().toIPv4Address(&ok);
-            batch.append({d.data(), ok ? QHostAddress(v4).toString() : d.senderAddress().toString()});
+            batch.append({d.data(), ok ? QHostAddress(v4).toString() : d.senderAddress().toString(), ageMs});
         }
         if (batch.isEmpty())
             break;

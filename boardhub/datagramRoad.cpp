@@ -8,6 +8,7 @@
 #include "hubContext.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,7 +41,9 @@ void DatagramRoad::take(const QList<Incoming> &batch)
         Exchange e;
         e.request = boardprotocol::Request::parse(in.datagram);
         e.sender = in.sender;
-        e.boardWaits = QDeadlineTimer(BoardWaitMs);
+        e.ageMs = in.ageMs;
+        // the board has waited since it sent, not since the collector got round to reading
+        e.boardWaits = QDeadlineTimer(std::max<qint64>(0, BoardWaitMs - in.ageMs));
         // whoever watches the log window must not read a member's card password
         e.shown = gbk::decode(e.request.withSecret("******"));
         e.kept = m_journal.keptText(e.request);
@@ -102,7 +105,7 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, int lockWaitMs)
             QList<ExchangeJournal::Asked> asked;
             asked.reserve(granted.size());
             for (const Exchange *e : std::as_const(granted))
-                asked.append({e->kept, e->sender});
+                asked.append({e->kept, e->sender, e->ageMs});
             const QList<std::optional<QString>> earlier = m_journal.earlierReplies(db, asked);
             // what this batch answered, for a board that asks twice within it
             QHash<QPair<QString, QString>, QByteArray> answeredHere;

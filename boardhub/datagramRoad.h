@@ -38,6 +38,7 @@ public:
     {
         QByteArray datagram;
         QString sender;
+        qint64 ageMs = 0; // how long it had waited in the socket when it was read
     };
 
     DatagramRoad(HubContext &hub, BoardDispatcher &dispatcher);
@@ -54,6 +55,7 @@ private:
         QString sender;
         QString shown; // the log's text: the card password masked
         QString kept;  // the journal's text: the card password as a keyed digest
+        qint64 ageMs = 0;
         QDeadlineTimer boardWaits; // until the board gives up on its answer
         QByteArray reply;
         Outcome outcome = Outcome::Dropped;

@@ -60,18 +60,24 @@ qsizetype sizeFilledBy(qsizetype n)
 QList<std::optional<QString>> ExchangeJournal::earlierReplies(ClubDb &db, const QList<Asked> &asked)
 {
     // "This or the last minute" as a lower bound on the time: the index on the sender, the
-    // datagram and the time then finds the few rows each may be, however long the journal.
+    // datagram and the time then finds the few rows each may be, however long the journal. A
+    // request read as it came has waited less than a second; each started minute it waited in
+    // the socket reaches one minute further back.
+    qint64 waitedSeconds = 0;
+    for (const Asked &a : asked)
+        waitedSeconds = std::max(waitedSeconds, a.waitedMs / 1000);
+    const qint64 minutesBack = 1 + (waitedSeconds + 59) / 60;
     QHash<QPair<QString, QString>, QString> found;
     for (qsizetype from = 0; from < asked.size();) {
         const qsizetype size = sizeHolding(asked.size() - from);
-        QVariantList binds{Sent};
+        QVariantList binds{minutesBack, Sent};
         for (qsizetype i = 0; i < size; ++i) {
             // a short chunk asks its last request again to fill the statement
             const Asked &a = asked.at(std::min(from + i, asked.size() - 1));
             binds << a.sender << a.kept;
         }
         const QList<QStringList> rows = db.textRows(
-            QStringLiteral("select fip, fjscode, ffscode from zy_cmdata where fdatetime>=") + db.dialect().minuteStartBefore(1)
+            QStringLiteral("select fip, fjscode, ffscode from zy_cmdata where fdatetime>=") + db.dialect().minuteStartBefore()
                 + QStringLiteral(" and fstate=? and (") + QStringList(size, QStringLiteral("fip=? and fjscode=?")).join(QStringLiteral(" or "))
                 + QStringLiteral(") order by fid"),
             binds);

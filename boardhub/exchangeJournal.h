@@ -34,10 +34,14 @@ public:
     {
         QString kept;
         QString sender;
+        qint64 waitedMs = 0; // how long it waited in the collector's socket before it was read
     };
     // For each request, the answer sent to its sender for the same request in this or the last
     // minute by the server's clock (the first, when there were several); nothing when there is
-    // none. A batch of requests is looked up in a few statements.
+    // none. The minutes are reckoned from when the request reached the collector: one that
+    // waited in the socket (a collector held up) also finds what another collector answered to
+    // the board's repeat meanwhile. A batch of requests is looked up in a few statements, as far
+    // back as its longest-waiting request needs.
     QList<std::optional<QString>> earlierReplies(ClubDb &db, const QList<Asked> &asked);
 
     // While it lives, no other collector on the same database carries out a request from these

@@ -126,16 +126,17 @@ QString Dialect::beginTransaction() const
     return {};
 }
 
-QString Dialect::minuteStartBefore(int minutes) const
+QString Dialect::minuteStartBefore() const
 {
     switch (m_engine) {
     case Engine::SQLite:
-        // date-times are "yyyy-MM-dd HH:mm:ss" texts, which compare in time order
-        return QStringLiteral("strftime('%Y-%m-%d %H:%M:00', getdate(), '-%1 minutes')").arg(minutes);
+        // date-times are "yyyy-MM-dd HH:mm:ss" texts, which compare in time order; the count of
+        // minutes comes off in seconds, as a modifier text cannot take a bound value
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:00', strftime('%s', getdate()) - ? * 60, 'unixepoch')");
     case Engine::MariaDB:
-        return QStringLiteral("(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval %1 minute)").arg(minutes);
+        return QStringLiteral("(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval ? minute)");
     case Engine::SqlServer:
-        return QStringLiteral("dateadd(mi, datediff(mi, 0, getdate()) - %1, 0)").arg(minutes);
+        return QStringLiteral("dateadd(mi, datediff(mi, 0, getdate()) - ?, 0)");
     }
     return {};
 }

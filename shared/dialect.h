@@ -46,10 +46,10 @@ public:
     // The statement that begins a unit of work; empty where the driver's own begin is right.
     QString beginTransaction() const;
 
-    // The start of the minute `minutes` before the server's current minute: rows of "this or
-    // the last minute" are those at or after it. A constant of the statement, so an index on
-    // the time column serves the condition.
-    QString minuteStartBefore(int minutes) const;
+    // The start of the minute a bound count of minutes before the server's current minute: rows
+    // of "this or the last minute" are those at or after it (a count of 1). A constant of the
+    // statement, so an index on the time column serves the condition.
+    QString minuteStartBefore() const;
 
     // Locks by name that make a unit of work wait while another program's unit holds one of the
     // same names (two collectors on one server answering the same board). `count` locks, each

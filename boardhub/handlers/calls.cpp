@@ -36,8 +36,8 @@ void ClubHandlers::SeatServiceCall(const QString &seat, const QString &boardCode
     // While the room has a request from this or the last minute, the bar already knows.
     const bool recent = db().RecordExists(
         QStringLiteral("select fid from zy_jshuiyy where froomname=? and fstate=? and fdatetime>=")
-            + db().dialect().minuteStartBefore(1),
-        {room, Waiting});
+            + db().dialect().minuteStartBefore(),
+        {room, Waiting, 1});
     if (!recent) {
         queueBarRequest(room, QString(), QString(), QString(),
                         room + QStringLiteral("号房，第") + seat + QStringLiteral("号座位需要服务"));

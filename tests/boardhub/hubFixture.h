@@ -71,12 +71,16 @@ struct LoopbackCollector
     }
 
     // Sends a datagram from `from` and gives back the reply the board got on its port ("" for none).
-    QByteArray request(const QByteArray &datagram, quint16 fromPort = 0)
+    // `leftInSocketMs`: how long the datagram waits in the collector's socket before its event
+    // loop runs again (a collector held up).
+    QByteArray request(const QByteArray &datagram, quint16 fromPort = 0, int leftInSocketMs = 0)
     {
         QUdpSocket sender;
         sender.bind(QHostAddress::LocalHost, fromPort);
         QSignalSpy handled(hub.get(), &Collector::datagramHandled);
         sender.writeDatagram(datagram, QHostAddress::LocalHost, hub->boundPort());
+        if (leftInSocketMs > 0)
+            QThread::msleep(leftInSocketMs);
         if (!handled.wait(30000))
             return "(not handled)";
         return takeReply();

@@ -26,6 +26,7 @@ private slots:
     void deadlockedBurstIsCarriedOutAgain();
     void deadlockedRequestIsCarriedOutAgain_data();
     void deadlockedRequestIsCarriedOutAgain();
+    void lateRequestIsNotCarriedOutAgain_data();
     void lateRequestIsNotCarriedOutAgain();
     void lockedBoardWaitsAlone();
     void rowLockNotGrantedIsNotJournalled_data();
@@ -104,12 +105,16 @@ void TestDatagramRoad::duplicateWindow_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("fromJournal");
-    QTest::newRow("previous minute, one second back") << "10:00:59" << "10:01:00" << "发送成功" << "127.0.0.1" << true;
-    QTest::newRow("119 seconds, one boundary") << "10:00:00" << "10:01:59" << "发送成功" << "127.0.0.1" << true;
-    QTest::newRow("two boundaries") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << false;
-    QTest::newRow("stamped ahead of the server") << "10:03:00" << "10:01:00" << "发送成功" << "127.0.0.1" << true;
-    QTest::newRow("another board's address") << "10:01:00" << "10:01:00" << "发送成功" << "127.0.0.9" << false;
-    QTest::newRow("only a failure row") << "10:01:00" << "10:01:00" << "发送失败" << "127.0.0.1" << false;
+    QTest::addColumn<int>("leftInSocketMs");
+    QTest::newRow("previous minute, one second back") << "10:00:59" << "10:01:00" << "发送成功" << "127.0.0.1" << true << 0;
+    QTest::newRow("119 seconds, one boundary") << "10:00:00" << "10:01:59" << "发送成功" << "127.0.0.1" << true << 0;
+    QTest::newRow("two boundaries") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << false << 0;
+    // the minutes are reckoned from when the datagram came: one that waited in the socket
+    // reaches a minute further back
+    QTest::newRow("two boundaries, waited in the socket") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << true << 1500;
+    QTest::newRow("stamped ahead of the server") << "10:03:00" << "10:01:00" << "发送成功" << "127.0.0.1" << true << 0;
+    QTest::newRow("another board's address") << "10:01:00" << "10:01:00" << "发送成功" << "127.0.0.9" << false << 0;
+    QTest::newRow("only a failure row") << "10:01:00" << "10:01:00" << "发送失败" << "127.0.0.1" << false << 0;
 }
 
 void TestDatagramRoad::duplicateWindow()
@@ -119,13 +124,14 @@ void TestDatagramRoad::duplicateWindow()
     QFETCH(QString, state);
     QFETCH(QString, address);
     QFETCH(bool, fromJournal);
+    QFETCH(int, leftInSocketMs);
     HubFixture f;
     const QDate day(2026, 12, 12);
     f.t.db().ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values (?,?,?,?,?)"),
                      {QStringLiteral("601#3#12#0#"), QStringLiteral("STORED#"), address,
                       f.t.db().dialect().dateTimeValue(QDateTime(day, QTime::fromString(stamp))), state});
     f.setTime(QDateTime(day, QTime::fromString(server)));
-    const QByteArray reply = f.request("601#3#12#0#");
+    const QByteArray reply = f.request("601#3#12#0#", 0, leftInSocketMs);
     QCOMPARE(reply, fromJournal ? QByteArray("STORED#") : code12Reply("601#3#12#0#"));
     QCOMPARE(f.journalRows(), fromJournal ? 1 : 2);
 }
@@ -371,11 +377,22 @@ void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
     }
 }
 
+void TestDatagramRoad::lateRequestIsNotCarriedOutAgain_data()
+{
+    QTest::addColumn<int>("leftInSocketMs");
+    QTest::addColumn<int>("heldAfterWaitMs");
+    QTest::newRow("the board gives up while the row is waited for") << 0 << DatagramRoad::BoardWaitMs + 500;
+    // the board waits from when it sent, not from when the collector read its datagram
+    QTest::newRow("the board gave up while the datagram waited in the socket") << DatagramRoad::BoardWaitMs + 500 << 0;
+}
+
 // The collector waits for a row another program holds, and its connection is ended only after
 // the board has stopped waiting for the answer. The request is not carried out on the new
 // connection: the board's repeat may have been booked by another collector meanwhile.
 void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
 {
+    QFETCH(int, leftInSocketMs);
+    QFETCH(int, heldAfterWaitMs);
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server ends a connection");
     HubFixture f;
@@ -390,14 +407,14 @@ void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
             auto watcher = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
             if (!comesTrue([&] { return waitsForLock(*watcher, collector); }))
                 throw ClubError(QStringLiteral("the collector never waited for room 101"));
-            QThread::msleep(DatagramRoad::BoardWaitMs + 500); // the board gives up meanwhile
+            QThread::msleep(heldAfterWaitMs);
             watcher->ExecSql(QStringLiteral("kill ?"), {collector.toLongLong()});
         } catch (const std::exception &e) {
             failed = QString::fromUtf8(e.what());
         }
     });
     f.log.clear();
-    const QByteArray reply = f.request("601#3#20#0#1#");
+    const QByteArray reply = f.request("601#3#20#0#1#", 0, leftInSocketMs);
     ender.join();
     QCOMPARE(failed, QString());
     QCOMPARE(reply, QByteArray());

@@ -18,6 +18,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void oneDatagramIsBookedOnce();
     void lateRerunIsNotBookedTwice();
+    void orderThatWaitedInTheSocketIsNotBookedTwice();
 };
 
 namespace {
@@ -173,6 +174,42 @@ void TestTwoHubs::lateRerunIsNotBookedTwice()
     QCOMPARE(hubs.nextReply(300), QString());
     QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient where fxfdid = ? and fcount = ?"),
                                 {QStringLiteral("1001"), 7}),
+             1);
+}
+
+// Collector a is frozen while idle and a board's order waits in its socket; the board gives up
+// and its repeat goes through b, which books it. When a comes back more than a minute later, it
+// reads the order and answers it from the journal as b did.
+void TestTwoHubs::orderThatWaitedInTheSocketIsNotBookedTwice()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("two workstations share a database server");
+    TestDb t(true);
+    TwoHubs hubs(t);
+    const QString notStarted = hubs.started();
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+
+    QCOMPARE(::kill(static_cast<pid_t>(hubs.a->process.processId()), SIGSTOP), 0);
+    const QByteArray order("601#1#06#0#1000000801##9#102#");
+    QElapsedTimer sent;
+    sent.start();
+    hubs.sender.writeDatagram(order, QHostAddress::LocalHost, hubs.a->port);
+    hubs.sender.writeDatagram(order, QHostAddress::LocalHost, hubs.b->port);
+    const QString booked = hubs.nextReply(20000);
+    QVERIFY2(booked.contains(QStringLiteral("下单成功")), qPrintable(booked));
+    // A minute more by the journal's clock: b's row is out of this and the last minute when a
+    // reads the order, wherever in its minute it was written. How long the order waited in a's
+    // socket is the kernel's to tell, so that minute is really waited.
+    t.db().ExecSql(QStringLiteral("update zy_cmdata set fdatetime = ? where fjscode = ?"),
+                   {t.db().dialect().dateTimeValue(QDateTime::currentDateTime().addSecs(-60)), QString::fromLatin1(order)});
+    while (sent.elapsed() < 62000)
+        QTest::qWait(500);
+    QCOMPARE(::kill(static_cast<pid_t>(hubs.a->process.processId()), SIGCONT), 0);
+
+    QCOMPARE(hubs.nextReply(30000), booked);
+    QCOMPARE(hubs.nextReply(300), QString());
+    QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_xfclient where fxfdid = ? and fcount = ?"),
+                                {QStringLiteral("1001"), 9}),
              1);
 }
 

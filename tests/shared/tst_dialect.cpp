@@ -52,9 +52,9 @@ void TestDialect::forms_data()
         {S, "begin", "begin immediate"},
         {M, "begin", ""},
         {Q, "begin", ""},
-        {S, "minuteStart", "strftime('%Y-%m-%d %H:%M:00', getdate(), '-1 minutes')"},
-        {M, "minuteStart", "(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval 1 minute)"},
-        {Q, "minuteStart", "dateadd(mi, datediff(mi, 0, getdate()) - 1, 0)"},
+        {S, "minuteStart", "strftime('%Y-%m-%d %H:%M:00', strftime('%s', getdate()) - ? * 60, 'unixepoch')"},
+        {M, "minuteStart", "(cast(date_format(now(), '%Y-%m-%d %H:%i:00') as datetime) - interval ? minute)"},
+        {Q, "minuteStart", "dateadd(mi, datediff(mi, 0, getdate()) - ?, 0)"},
         {S, "exact", "fpwd collate rtrim"},
         {M, "exact", "fpwd collate utf8mb4_bin"},
         {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
@@ -106,7 +106,7 @@ void TestDialect::forms()
     else if (construct == QLatin1String("begin"))
         sql = d.beginTransaction();
     else if (construct == QLatin1String("minuteStart"))
-        sql = d.minuteStartBefore(1);
+        sql = d.minuteStartBefore();
     else if (construct == QLatin1String("exact"))
         sql = d.exactText(QStringLiteral("fpwd"));
     else if (construct == QLatin1String("locks"))
