@@ -104,8 +104,11 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, int lockWaitMs)
             std::optional<Transaction> unit(std::in_place, db);
             QList<ExchangeJournal::Asked> asked;
             asked.reserve(granted.size());
+            // Only a request whose board has stopped waiting (a collector held up) may have been
+            // answered through another collector meanwhile; one that waited less reaches no further
+            // back than a fresh one, so a board that truly asks again a minute later is carried out.
             for (const Exchange *e : std::as_const(granted))
-                asked.append({e->kept, e->sender, e->ageMs});
+                asked.append({e->kept, e->sender, e->ageMs >= BoardWaitMs ? e->ageMs : 0});
             const QList<std::optional<QString>> earlier = m_journal.earlierReplies(db, asked);
             // what this batch answered, for a board that asks twice within it
             QHash<QPair<QString, QString>, QByteArray> answeredHere;

@@ -109,9 +109,10 @@ void TestDatagramRoad::duplicateWindow_data()
     QTest::newRow("previous minute, one second back") << "10:00:59" << "10:01:00" << "发送成功" << "127.0.0.1" << true << 0;
     QTest::newRow("119 seconds, one boundary") << "10:00:00" << "10:01:59" << "发送成功" << "127.0.0.1" << true << 0;
     QTest::newRow("two boundaries") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << false << 0;
-    // the minutes are reckoned from when the datagram came: one that waited in the socket
-    // reaches a minute further back
-    QTest::newRow("two boundaries, waited in the socket") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << true << 1500;
+    // the minutes are reckoned from when the datagram came: one that waited in the socket past
+    // its board's wait reaches a minute further back; a shorter wait changes nothing
+    QTest::newRow("two boundaries, waited in the socket") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << true << 3500;
+    QTest::newRow("two boundaries, waited less than the board") << "10:00:59" << "10:02:00" << "发送成功" << "127.0.0.1" << false << 1500;
     QTest::newRow("stamped ahead of the server") << "10:03:00" << "10:01:00" << "发送成功" << "127.0.0.1" << true << 0;
     QTest::newRow("another board's address") << "10:01:00" << "10:01:00" << "发送成功" << "127.0.0.9" << false << 0;
     QTest::newRow("only a failure row") << "10:01:00" << "10:01:00" << "发送失败" << "127.0.0.1" << false << 0;
