@@ -88,22 +88,6 @@ bool sqliteReadOnly(const QSqlError &e)
 
 const QStringList SideFiles{QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-// The embedded database is three files: the database, its write-ahead log (-wal) and its
-// shared index (-shm). The message names the one this program may not write.
-QString cannotWriteText(const QString &file)
-{
-    QString unwritable = file;
-    if (writableByMe(file)) {
-        for (const QString &suffix : SideFiles) {
-            if (QFileInfo::exists(file + suffix) && !writableByMe(file + suffix)) {
-                unwritable = file + suffix;
-                break;
-            }
-        }
-    }
-    return QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限）").arg(unwritable);
-}
-
 // SQLite gives the -wal and -shm files it makes the database file's mode: made while the file
 // was read-only, they stay read-only after the file is put right, and every write fails until
 // they are put right too. Those this program owns get the file's mode again.
@@ -124,6 +108,16 @@ void matchSideFileModes(const QString &file)
 #endif
 }
 
+// ODBC's code of an error: the server's own error numbers (or SQLSTATEs), one for each record of
+// the diagnostics, separated by ";".
+QStringList odbcCodes(const QString &code)
+{
+    QStringList codes = code.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &c : codes)
+        c = c.trimmed();
+    return codes;
+}
+
 // The errors with which the server ends the whole transaction, not only the statement: it was
 // chosen to break a deadlock (MariaDB's 1213; SQL Server's 1205, SQLSTATE 40001).
 bool unitRolledBack(Engine engine, const QSqlError &e)
@@ -133,7 +127,7 @@ bool unitRolledBack(Engine engine, const QSqlError &e)
     case Engine::MariaDB:
         return code == QLatin1String("1213");
     case Engine::SqlServer:
-        return code.contains(QLatin1String("40001"));
+        return code.contains(QLatin1String("40001")) || odbcCodes(code).contains(QLatin1String("1205"));
     case Engine::SQLite:
         return false;
     }
@@ -149,7 +143,7 @@ bool lockNotGranted(Engine engine, const QSqlError &e)
     case Engine::MariaDB:
         return code == QLatin1String("1205");
     case Engine::SqlServer:
-        return code.contains(QLatin1String("1222"));
+        return odbcCodes(code).contains(QLatin1String("1222"));
     case Engine::SQLite: {
         bool ok = false;
         const int n = code.toInt(&ok);
@@ -477,7 +471,7 @@ void ClubDb::raise(const QSqlError &error)
         throw DbLockNotGranted(errorText(error), QStringLiteral("等待其他程序释放数据超时"));
     const bool lost = linkLost(engine(), error);
     if (engine() == Engine::SQLite && sqliteReadOnly(error))
-        throw DbError(errorText(error), cannotWriteText(m_spec.file), true);
+        throw DbError(errorText(error), cannotWriteText(), true);
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
 }
 
@@ -792,6 +786,25 @@ void ClubDb::checkFile()
 #endif
 }
 
+// The embedded database is three files: the database, its write-ahead log (-wal) and its
+// shared index (-shm). The text names the one this program may not write.
+QString ClubDb::cannotWriteText(const QString &consequence) const
+{
+    const QString &file = m_spec.file;
+    QString unwritable = file;
+    if (writableByMe(file)) {
+        for (const QString &suffix : SideFiles) {
+            if (QFileInfo::exists(file + suffix) && !writableByMe(file + suffix)) {
+                unwritable = file + suffix;
+                break;
+            }
+        }
+    }
+    const QString advice = QStringLiteral("请检查文件的所有者和权限");
+    return QStringLiteral("数据库文件不可写：%1（%2）")
+        .arg(unwritable, consequence.isEmpty() ? advice : advice + QStringLiteral("；") + consequence);
+}
+
 bool ClubDb::readOnly() const
 {
     if (engine() != Engine::SQLite)
@@ -815,20 +828,22 @@ void ClubDb::markSession(QString previous)
     // on the server, holding the board locks of its unfinished unit until the server's
     // wait_timeout, hours later. The new session ends it. Its id is found by a lock that only
     // that session holds: after a restart of the server an id may belong to another program.
-    m_sessionMark = QStringLiteral("zy_session %1 %2")
-                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                        .arg(m_name);
-    GetSqlValue(QStringLiteral("select get_lock(?, 0)"), {m_sessionMark});
-    if (previous.isEmpty())
-        return;
-    const QString holder = GetSqlValue(QStringLiteral("select is_used_lock(?)"), {previous});
-    if (holder.isEmpty())
-        return;
-    try {
-        ExecSql(QStringLiteral("kill ?"), {holder.toLongLong()});
-    } catch (const DbError &) {
-        // it ended meanwhile
+    // The earlier mark is kept until its session is ended: should this link fail meanwhile,
+    // the next one ends it.
+    const QString mark = QStringLiteral("zy_session %1 %2")
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                             .arg(m_name);
+    GetSqlValue(QStringLiteral("select get_lock(?, 0)"), {mark});
+    const QString holder =
+        previous.isEmpty() ? QString() : GetSqlValue(QStringLiteral("select is_used_lock(?)"), {previous});
+    if (!holder.isEmpty()) {
+        try {
+            ExecSql(QStringLiteral("kill ?"), {holder.toLongLong()});
+        } catch (const DbError &) {
+            // it ended meanwhile
+        }
     }
+    m_sessionMark = mark;
 }
 
 void ClubDb::reopen()
@@ -840,9 +855,9 @@ void ClubDb::reopen()
     connectNow();
     // A file that opens for reading only is not back: the reads would work, the next write
     // would fail again.
-    if (readOnly())
+    if (!m_spec.readOnly && readOnly())
         throw DbError(QStringLiteral("The club database file %1 can still be read, not written").arg(m_spec.file),
-                      cannotWriteText(m_spec.file), true);
+                      cannotWriteText(), true);
 }
 
 void ClubDb::runUnit(const std::function<void()> &work)

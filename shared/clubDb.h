@@ -157,6 +157,9 @@ public:
     // user read it, not write it). Reading works; a write fails, and counts the database as lost,
     // to be opened anew once the file is put right.
     bool readOnly() const;
+    // The operator's text for an embedded database that cannot be written, naming the file (the
+    // database, its -wal or its -shm), with what follows from it when `consequence` is given.
+    QString cannotWriteText(const QString &consequence = {}) const;
     // True while a unit of work is open on the connection.
     bool inTransaction() const { return m_depth > 0; }
 

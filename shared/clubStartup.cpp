@@ -32,8 +32,7 @@ QString cannotWriteWarning(const ClubDb &db)
 {
     if (!db.readOnly())
         return {};
-    const QString warning =
-        QStringLiteral("数据库文件不可写：%1（请检查文件的所有者和权限；改好之前，所有请求都会失败）").arg(db.spec().file);
+    const QString warning = db.cannotWriteText(QStringLiteral("改好之前，所有请求都会失败"));
     // the console says it in the same words as the log window
     qWarning("%s: %s", qUtf8Printable(QCoreApplication::applicationName()), qUtf8Printable(warning));
     return warning;

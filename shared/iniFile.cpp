@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -223,10 +226,22 @@ QFileDevice::FileError replace(const QString &path, const QByteArray &bytes, boo
     return file.commit() ? QFileDevice::NoError : file.error();
 }
 
+// The file's bytes are on the disk, not only in the system's cache (as a replacing write's
+// commit makes sure of): a power cut after "saved" finds the whole new text.
+bool onDisk(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
 bool writeAt0(QFile &file, const QByteArray &bytes)
 {
     return file.seek(0) && file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size())
-           && file.error() == QFileDevice::NoError;
+           && file.error() == QFileDevice::NoError && onDisk(file);
 }
 
 // Where the folder is the administrator's and only the file is the operator's, nothing can be
