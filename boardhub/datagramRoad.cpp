@@ -116,6 +116,7 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, int lockWaitMs)
             for (qsizetype i = 0; i < granted.size(); ++i) {
                 Exchange &e = *granted[i];
                 e.why.clear();
+                e.replyText.clear();
                 e.journalledAt = {};
                 const auto here = answeredHere.constFind({e.sender, e.kept});
                 if (earlier.at(i) || here != answeredHere.cend()) {
@@ -141,7 +142,8 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, int lockWaitMs)
                 if (e.outcome != Outcome::Answered)
                     continue;
                 e.journalledAt = m_hub.clock.now();
-                journal.append({e.kept, e.reply, e.sender, ExchangeJournal::Sent, e.journalledAt});
+                e.replyText = gbk::decode(e.reply);
+                journal.append({e.kept, e.replyText, e.sender, ExchangeJournal::Sent, e.journalledAt});
                 answeredHere.insert({e.sender, e.kept}, e.reply);
             }
             m_journal.write(db, journal);
@@ -175,6 +177,7 @@ void DatagramRoad::dropLate(QList<Exchange *> &exchanges)
 void DatagramRoad::failed(Exchange &e, const QString &why)
 {
     e.reply = BoardDispatcher::failureReply(e.request);
+    e.replyText = gbk::decode(e.reply);
     e.outcome = Outcome::Failed;
     e.journalledAt = {};
     e.why = why;
@@ -203,7 +206,7 @@ void DatagramRoad::answer(Exchange &e)
     case Outcome::Answered:
         try {
             m_hub.boards.sendToBoard(e.reply, e.sender);
-            m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + gbk::decode(e.reply)
+            m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + e.replyText
                              + QStringLiteral("-----发送成功-----") + m_hub.nowText());
             return;
         } catch (const std::exception &unsent) {
@@ -221,7 +224,7 @@ void DatagramRoad::answer(Exchange &e)
         }
         break;
     }
-    m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + gbk::decode(e.reply)
+    m_hub.log.append(QStringLiteral("接收：") + e.shown + QStringLiteral("-----发送：") + e.replyText
                      + QStringLiteral("-----发送失败-----") + m_hub.nowText());
     if (!e.why.isEmpty())
         m_hub.log.append(QStringLiteral("失败原因：") + e.why);
@@ -238,7 +241,7 @@ void DatagramRoad::journalFailure(const Exchange &e)
         if (e.journalledAt.isValid())
             m_journal.markFailed(db, e.kept, e.sender, e.journalledAt);
         else
-            m_journal.write(db, {{e.kept, e.reply, e.sender, ExchangeJournal::Failed, m_hub.clock.now()}});
+            m_journal.write(db, {{e.kept, e.replyText, e.sender, ExchangeJournal::Failed, m_hub.clock.now()}});
     } catch (const std::exception &) {
         m_hub.log.append(QStringLiteral("交换日志未能记录：") + e.shown);
     }

@@ -58,6 +58,7 @@ private:
         qint64 ageMs = 0;
         QDeadlineTimer boardWaits; // until the board gives up on its answer
         QByteArray reply;
+        QString replyText; // the reply as the journal and the log show it, read once
         Outcome outcome = Outcome::Dropped;
         QDateTime journalledAt; // set once its row is written as sent
         QString why;            // why it failed, for the log

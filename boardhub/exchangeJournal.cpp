@@ -157,7 +157,7 @@ void ExchangeJournal::write(ClubDb &db, const QList<Row> &rows)
         QVariantList binds;
         for (qsizetype i = from; i < from + size; ++i) {
             const Row &r = rows.at(i);
-            binds << r.kept << gbk::decode(r.reply) << r.sender << db.dialect().dateTimeValue(r.when) << r.state;
+            binds << r.kept << r.reply << r.sender << db.dialect().dateTimeValue(r.when) << r.state;
         }
         db.ExecSql(QStringLiteral("insert into zy_cmdata(fjscode,ffscode,fip,fdatetime,fstate) values ")
                        + QStringList(size, QStringLiteral("(?,?,?,?,?)")).join(QLatin1Char(',')),

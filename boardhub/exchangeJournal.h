@@ -71,7 +71,7 @@ public:
     struct Row
     {
         QString kept;
-        QByteArray reply;
+        QString reply; // as the board got it, in text
         QString sender;
         QString state;
         QDateTime when;

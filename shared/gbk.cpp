@@ -43,17 +43,9 @@ QString decode(const QByteArray &bytes)
 {
     if (!bytes.isEmpty() && ascii(bytes))
         return QString::fromLatin1(bytes);
-    // an answer to a board is read back twice, for the journal and for the log
-    thread_local QByteArray lastBytes;
-    thread_local QString lastText;
-    if (!bytes.isEmpty() && bytes == lastBytes)
-        return lastText;
     thread_local QStringDecoder decoder("GBK");
     decoder.resetState();
-    QString text = decoder.decode(bytes);
-    lastBytes = QByteArray(bytes.constData(), bytes.size()); // its own copy: `bytes` may not own its data
-    lastText = text;
-    return text;
+    return decoder.decode(bytes);
 }
 
 qsizetype byteLength(const QString &text)
