@@ -8,9 +8,7 @@ namespace {
 // the console for whoever looks after the workstation.
 QString reasonForDesk(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
-        return db->forOperator();
-    return QStringLiteral("数据库出错");
+    return operatorReason(e, QStringLiteral("数据库出错"));
 }
 
 } // namespace

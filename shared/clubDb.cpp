@@ -938,3 +938,10 @@ ClubDb::QuickWait::~QuickWait()
 {
     m_db.setBusyTimeout(BusyTimeoutMs);
 }
+
+QString operatorReason(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
+        return db->forOperator();
+    return otherwise;
+}

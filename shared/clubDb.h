@@ -34,6 +34,10 @@ private:
     bool m_lost;
 };
 
+// The operator's words for a failure: a database error's own where it has some, `otherwise`
+// for anything else.
+QString operatorReason(const std::exception &e, const QString &otherwise);
+
 // The server ended the whole unit of work to break a deadlock with another program's work: what
 // the unit did is gone, and running it again may succeed.
 class DbUnitRolledBack : public DbError

@@ -23,9 +23,7 @@ QString reasonForOperator(const std::exception &e)
 {
     if (const auto *ini = dynamic_cast<const IniProblem *>(&e))
         return ini->m_forOperator;
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
-        return db->forOperator();
-    return QStringLiteral("打开数据库时出错，详情见程序的控制台输出");
+    return operatorReason(e, QStringLiteral("打开数据库时出错，详情见程序的控制台输出"));
 }
 
 QString cannotWriteWarning(const ClubDb &db)

@@ -14,9 +14,7 @@ OutageNotice::OutageNotice(Prompter &prompter, std::function<void(const QString 
 
 QString OutageNotice::reasonFor(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
-        return db->forOperator();
-    return QStringLiteral("数据库出错，详情见程序的控制台输出");
+    return operatorReason(e, QStringLiteral("数据库出错，详情见程序的控制台输出"));
 }
 
 void OutageNotice::answered()
