@@ -78,12 +78,19 @@ sqlite3 *sqliteHandle(const QSqlDatabase &c)
     return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
 }
 
-// SQLITE_READONLY, in its plain or extended form.
-bool sqliteReadOnly(const QSqlError &e)
+// SQLite's primary result code of an error (its low byte: an extended code such as
+// SQLITE_IOERR_WRITE or SQLITE_READONLY_DBMOVED tells the primary one more closely); -1 for none.
+int sqlitePrimary(const QSqlError &e)
 {
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xff) == SQLITE_READONLY;
+    return ok ? code & 0xff : -1;
+}
+
+// SQLITE_READONLY, in its plain or extended form.
+bool sqliteReadOnly(const QSqlError &e)
+{
+    return sqlitePrimary(e) == SQLITE_READONLY;
 }
 
 const QStringList SideFiles{QStringLiteral("-wal"), QStringLiteral("-shm")};
@@ -144,11 +151,8 @@ bool lockNotGranted(Engine engine, const QSqlError &e)
         return code == QLatin1String("1205");
     case Engine::SqlServer:
         return odbcCodes(code).contains(QLatin1String("1222"));
-    case Engine::SQLite: {
-        bool ok = false;
-        const int n = code.toInt(&ok);
-        return ok && (n & 0xff) == SQLITE_BUSY;
-    }
+    case Engine::SQLite:
+        return sqlitePrimary(e) == SQLITE_BUSY;
     }
     return false;
 }
@@ -174,8 +178,15 @@ bool linkLost(Engine engine, const QSqlError &e)
         // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB),
         // or this connection may only read it (SQLITE_READONLY: a file restored with another
         // owner or mode is opened for reading only, and stays so until it is opened anew)
-        return code == QLatin1String("10") || code == QLatin1String("14") || code == QLatin1String("26")
-               || sqliteReadOnly(e);
+        switch (sqlitePrimary(e)) {
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOTADB:
+        case SQLITE_READONLY:
+            return true;
+        default:
+            return false;
+        }
     }
     return false;
 }

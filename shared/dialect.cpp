@@ -141,20 +141,20 @@ QString Dialect::minuteStartBefore() const
     return {};
 }
 
+// A board's lock on MariaDB: lock names are the server's, not the database's, so a digest of the
+// database's name keeps two clubs on one server apart, whatever their names (MariaDB takes names
+// of up to 192 bytes; these have at most 90).
+const QString MariaBoardLock = QStringLiteral("concat('zy_cmdata ', sha2(database(), 256), ' ', ?)");
+
 QString Dialect::takeNamedLocks(qsizetype count) const
 {
     switch (m_engine) {
     case Engine::SQLite:
         return {};
-    case Engine::MariaDB: {
-        // Lock names are the server's, not the database's: a digest of the database's name keeps
-        // two clubs on one server apart, whatever their names (MariaDB takes names of up to 192
-        // bytes; these have at most 90)
-        QStringList locks;
-        for (qsizetype i = 0; i < count; ++i)
-            locks.append(QStringLiteral("get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000)"));
-        return QStringLiteral("select ") + locks.join(QStringLiteral(", "));
-    }
+    case Engine::MariaDB:
+        // the wait is bound in milliseconds
+        return QStringLiteral("select ")
+               + QStringList(count, QStringLiteral("get_lock(%1, ? / 1000)").arg(MariaBoardLock)).join(QStringLiteral(", "));
     case Engine::SqlServer: {
         // sp_getapplock answers with its return value, below 0 when the lock was not granted;
         // application locks belong to the database already
@@ -181,7 +181,7 @@ QString Dialect::releaseNamedLocks(qsizetype count) const
         return {};
     case Engine::MariaDB:
         return QStringLiteral("select ")
-               + QStringList(count, QStringLiteral("release_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?))"))
+               + QStringList(count, QStringLiteral("release_lock(%1)").arg(MariaBoardLock))
                      .join(QStringLiteral(", "));
     case Engine::SqlServer:
         return QStringList(count, QStringLiteral("exec sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"))
