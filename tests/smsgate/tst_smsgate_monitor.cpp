@@ -129,6 +129,7 @@ private slots:
     void choiceAcrossRefresh();
     void keysMoveTheChoice_data();
     void keysMoveTheChoice();
+    void focusIntoTheGridKeepsTheBoxes();
     void rightClickOffTheRows();
     void textChangedOnAnotherWorkstationWhileSent();
     void lostDatabaseShown();
@@ -490,6 +491,25 @@ void TestSmsGateMonitor::keysMoveTheChoice()
     else
         QCOMPARE(after, (QStringList{before.at(0), before.at(1), chosen, Pending, QStringLiteral("0")}));
     QVERIFY(m.ws.prompter.errors.isEmpty());
+}
+
+// The operator writes a new message and tabs into the grid: the grid has the focus, no row is
+// chosen, and what was typed stays.
+void TestSmsGateMonitor::focusIntoTheGridKeepsTheBoxes()
+{
+    Monitor m;
+    m.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m.w));
+    m.w.Edit3->setFocus(Qt::OtherFocusReason);
+    m.w.Edit3->insert(QStringLiteral("新的信息"));
+    m.w.DBGrid1->setFocus(Qt::TabFocusReason);
+    QVERIFY(m.w.DBGrid1->hasFocus());
+    QVERIFY(m.w.DBGrid1->currentIndex().isValid());
+    QCOMPARE(m.w.ADODataSet1->currentRow(), -1);
+    QCOMPARE(m.w.Edit3->text(), QStringLiteral("新的信息"));
+    // a key in the grid chooses a row as before
+    QTest::keyClick(m.w.DBGrid1, Qt::Key_Down);
+    QCOMPARE(m.w.Edit3->text(), m.chosen());
 }
 
 // A right-click off the rows chooses nothing and offers no 重发: the message chosen before, sent
