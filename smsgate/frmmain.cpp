@@ -229,6 +229,8 @@ void Tfmmain::buildEntryPanel()
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // the list is refreshed for a whole date, not for each piece typed
+        d->setKeyboardTracking(false);
         return d;
     };
     Edit1 = edit("Edit1");

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFile>
@@ -120,6 +121,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void queueView_data();
     void queueView();
+    void typedDate();
     void search_data();
     void search();
     void refused_data();
@@ -177,6 +179,22 @@ void TestSmsGateMonitor::queueView()
                  QVariant(QStringLiteral("2026-12-12 10:00:00")));
         QCOMPARE(m.w.ADODataSet1->text(f, QStringLiteral("fname")), QString());
     }
+}
+
+// A date typed digit by digit lists its range once it is whole, not a range per digit.
+void TestSmsGateMonitor::typedDate()
+{
+    Monitor m;
+    QDateEdit *from = m.w.DateTimePicker1;
+    from->setFocus(Qt::OtherFocusReason);
+    from->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(from, Qt::Key_1);
+    QTest::keyClick(from, Qt::Key_1);
+    QCOMPARE(from->date(), QDate(2026, 12, 12));
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "f", "c"}));
+    QTest::keyClick(from, Qt::Key_Enter);
+    QCOMPARE(from->date(), QDate(2026, 12, 11));
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"d", "a", "b", "f", "c"}));
 }
 
 void TestSmsGateMonitor::search_data()
