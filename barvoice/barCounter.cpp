@@ -145,10 +145,13 @@ void BarCounter::tick()
         // The clean-up has just tried to open a lost database anew: the lists are read on the
         // connection it left open (a file opened for reading only) rather than waiting for the
         // next try; with none open they keep what they showed.
-        if (!m_db.isLost())
+        if (!m_db.isLost()) {
             m_db.runUnit(refresh);
-        else if (m_db.connection().isOpen())
+            m_lastDropped.clear();
+        } else if (m_db.connection().isOpen()) {
             refresh();
+            m_lastDropped.clear();
+        }
     } catch (const std::exception &e) {
         // while the clean-up fails, its error tells what is wrong
         if (!cleanUpFailed)
@@ -239,7 +242,11 @@ void BarCounter::drop(const std::exception &error)
 {
     try {
         qWarning("barvoice: refreshing the requests failed: %s", error.what());
-        m_log.append(QStringLiteral("刷新请求失败：") + OutageNotice::reasonFor(error));
+        // a failure that lasts is logged once, not at every tick
+        const QString line = QStringLiteral("刷新请求失败：") + OutageNotice::reasonFor(error);
+        if (line != m_lastDropped)
+            m_log.append(line);
+        m_lastDropped = line;
     } catch (...) {
         // a failing log must not end the tick's caller
     }

@@ -82,6 +82,7 @@ private:
     const Clock &m_clock;
     const BarSettings m_settings;
     CoreLog &m_log;
+    QString m_lastDropped;  // the last failure logged since a tick last read the lists
     Statement m_goodsQuery;
     Statement m_firstQuery;
     Statement m_smallItemQuery;

@@ -127,7 +127,10 @@ void CallAlert::lookupDone(const LookupAnswer &answer)
             // the desk still has to answer the call: the reason in the member boxes, the
             // failure in the status bar
             m_view.showLookupFailure(answer.number, answer.why);
-            m_log.append(QStringLiteral("查询会员失败"));
+            // every call is logged; a typed number once while the database keeps failing, as
+            // its error box, not at every digit
+            if (m_asker != Asker::Desk || !m_errorBoxShown)
+                m_log.append(QStringLiteral("查询会员失败"));
         }
         if (bringForward)
             m_view.bringToFront();

@@ -161,7 +161,9 @@ Tfmmain::Tfmmain(const SmsGateEnvironment &env, QWidget *parent)
     // it and 删除, 修改 and 重发 act on it. A refresh that put the grid back on the chosen
     // message leaves the boxes as the operator has them.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid() && current.row() != ADODataSet1->currentRow())
+        // The grid taking the focus makes a row current without selecting it: no choice.
+        if (current.isValid() && current.row() != ADODataSet1->currentRow()
+            && DBGrid1->selectionModel()->isRowSelected(current.row(), {}))
             DBGrid1CellClick(current);
     });
     // A right-click chooses the row too: 重发 in its menu acts on the row under the pointer; on
@@ -227,6 +229,8 @@ void Tfmmain::buildEntryPanel()
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // the list is refreshed for a whole date, not for each piece typed
+        d->setKeyboardTracking(false);
         return d;
     };
     Edit1 = edit("Edit1");

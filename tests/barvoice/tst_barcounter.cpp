@@ -439,11 +439,22 @@ private slots:
         counter.tick();
         QCOMPARE(texts(counter.goods()), QStringList{Cola103});
 
-        t.db().ExecSql(QStringLiteral("drop table zy_room"));
+        t.db().ExecSql(QStringLiteral("alter table zy_room rename to zy_room_gone"));
         counter.tick();
         QCOMPARE(texts(counter.goods()), QStringList{Cola103});
         QCOMPARE(log.waitingLines().size(), 1);
         QVERIFY(log.waitingLines().first().startsWith(QStringLiteral("刷新请求失败：")));
+        // the same failure tick after tick is logged once; once a tick reads the lists, it is
+        // logged again when it comes back
+        counter.tick();
+        QCOMPARE(log.waitingLines().size(), 1);
+        t.db().ExecSql(QStringLiteral("alter table zy_room_gone rename to zy_room"));
+        counter.tick();
+        t.db().ExecSql(QStringLiteral("alter table zy_room rename to zy_room_gone"));
+        counter.tick();
+        counter.tick();
+        QCOMPARE(log.waitingLines().size(), 2);
+        QCOMPARE(log.waitingLines().at(1), log.waitingLines().at(0));
 
         t.db().ExecSql(QStringLiteral("drop table zy_jshuiyy"));
         QVERIFY_THROWS_EXCEPTION(DbError, counter.tick());

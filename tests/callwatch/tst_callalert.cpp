@@ -370,11 +370,13 @@ void TestCallAlert::failedLookups()
                                                  QStringLiteral("raise")}));
     QCOMPARE(typed(QStringLiteral("1380"), 3), QStringList());
     QCOMPARE(typed(QStringLiteral("13800"), 3), QStringList());
-    QCOMPARE(m_log->lines.count(QStringLiteral("查询会员失败")), 4);
+    // the call, then the typed number once, not at every digit
+    QCOMPARE(m_log->lines.count(QStringLiteral("查询会员失败")), 2);
     m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx_gone rename to zy_hyxx"));
     QCOMPARE(typed(QStringLiteral("13900139002"), 3), QStringList());
     m_db->db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_gone"));
     QCOMPARE(typed(QStringLiteral("1390013900"), 4), boxOnce);
+    QCOMPARE(m_log->lines.count(QStringLiteral("查询会员失败")), 3);
     QVERIFY(m_prompter->errors.isEmpty());
     QVERIFY(m_prompter->shown.isEmpty());
 }

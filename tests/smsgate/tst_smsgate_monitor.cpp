@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFile>
@@ -120,6 +121,7 @@ private slots:
     void init() { CLUB_REQUIRE_ENGINE(); }
     void queueView_data();
     void queueView();
+    void typedDate();
     void search_data();
     void search();
     void refused_data();
@@ -129,6 +131,7 @@ private slots:
     void choiceAcrossRefresh();
     void keysMoveTheChoice_data();
     void keysMoveTheChoice();
+    void focusIntoTheGridKeepsTheBoxes();
     void rightClickOffTheRows();
     void textChangedOnAnotherWorkstationWhileSent();
     void lostDatabaseShown();
@@ -176,6 +179,22 @@ void TestSmsGateMonitor::queueView()
                  QVariant(QStringLiteral("2026-12-12 10:00:00")));
         QCOMPARE(m.w.ADODataSet1->text(f, QStringLiteral("fname")), QString());
     }
+}
+
+// A date typed digit by digit lists its range once it is whole, not a range per digit.
+void TestSmsGateMonitor::typedDate()
+{
+    Monitor m;
+    QDateEdit *from = m.w.DateTimePicker1;
+    from->setFocus(Qt::OtherFocusReason);
+    from->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(from, Qt::Key_1);
+    QTest::keyClick(from, Qt::Key_1);
+    QCOMPARE(from->date(), QDate(2026, 12, 12));
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"a", "b", "f", "c"}));
+    QTest::keyClick(from, Qt::Key_Enter);
+    QCOMPARE(from->date(), QDate(2026, 12, 11));
+    QCOMPARE(Monitor::texts(m.w.ADODataSet1), (QStringList{"d", "a", "b", "f", "c"}));
 }
 
 void TestSmsGateMonitor::search_data()
@@ -490,6 +509,25 @@ void TestSmsGateMonitor::keysMoveTheChoice()
     else
         QCOMPARE(after, (QStringList{before.at(0), before.at(1), chosen, Pending, QStringLiteral("0")}));
     QVERIFY(m.ws.prompter.errors.isEmpty());
+}
+
+// The operator writes a new message and tabs into the grid: the grid has the focus, no row is
+// chosen, and what was typed stays.
+void TestSmsGateMonitor::focusIntoTheGridKeepsTheBoxes()
+{
+    Monitor m;
+    m.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m.w));
+    m.w.Edit3->setFocus(Qt::OtherFocusReason);
+    m.w.Edit3->insert(QStringLiteral("新的信息"));
+    m.w.DBGrid1->setFocus(Qt::TabFocusReason);
+    QVERIFY(m.w.DBGrid1->hasFocus());
+    QVERIFY(m.w.DBGrid1->currentIndex().isValid());
+    QCOMPARE(m.w.ADODataSet1->currentRow(), -1);
+    QCOMPARE(m.w.Edit3->text(), QStringLiteral("新的信息"));
+    // a key in the grid chooses a row as before
+    QTest::keyClick(m.w.DBGrid1, Qt::Key_Down);
+    QCOMPARE(m.w.Edit3->text(), m.chosen());
 }
 
 // A right-click off the rows chooses nothing and offers no 重发: the message chosen before, sent
