@@ -32,7 +32,7 @@ class MemberLookupThread : public QThread
     Q_OBJECT
 public:
     // How long a lookup waits for the database server, to connect and for its answer.
-    static constexpr int ServerWaitSeconds = 3;
+    static constexpr int ServerWaitSeconds = ConnectionSpec::DeskWaitSeconds;
 
     MemberLookupThread(ConnectionSpec spec, const Clock &clock, QObject *parent = nullptr);
     // Waits for a lookup under way (at most its time-out) and closes the connection.

@@ -369,7 +369,7 @@ void ClubDb::connectNow()
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs)
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs())
                             + (spec.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         break;
     case Engine::MariaDB: {
@@ -947,7 +947,12 @@ ClubDb::QuickWait::QuickWait(ClubDb &db, int ms) : m_db(db)
 
 ClubDb::QuickWait::~QuickWait()
 {
-    m_db.setBusyTimeout(BusyTimeoutMs);
+    m_db.setBusyTimeout(m_db.busyWaitMs());
+}
+
+int ClubDb::busyWaitMs() const
+{
+    return m_spec.serverWaitSeconds > 0 ? m_spec.serverWaitSeconds * 1000 : BusyTimeoutMs;
 }
 
 QString operatorReason(const std::exception &e, const QString &otherwise)

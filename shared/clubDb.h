@@ -71,9 +71,13 @@ struct ConnectionSpec
     QString database;
     QString user;
     QString password;
-    // Server engines: how many seconds to wait for the server, to connect and for the answer to
-    // a statement. 0: the club's usual 15 s to connect and 30 s for an answer.
+    // How many seconds one statement may wait at a stretch: for a server to connect and to
+    // answer, and for an embedded file's write lock another program holds. 0: the club's usual
+    // 15 s to connect, 30 s for an answer and 15 s for the file.
     int serverWaitSeconds = 0;
+    // The wait of a connection that serves a window or the boards: a frozen server or a file
+    // held by a long import must not freeze the window, and the outage is told while staff wait.
+    static constexpr int DeskWaitSeconds = 3;
     // SQLite: the file is opened for reading only and nothing is written to it, not even the
     // switch to WAL (a look at a file that may not be a club database)
     bool readOnly = false;
@@ -202,6 +206,8 @@ private:
     // its path names.
     void checkFile();
     void setBusyTimeout(int ms);
+    // SQLite: how long a statement waits for the file's write lock on this connection
+    int busyWaitMs() const;
     void reportLost(const QString &why);
     // MariaDB: marks this connection's session with a lock of a name of its own, and ends the
     // session that holds `previous` (the abandoned one of an earlier connection), if any.
