@@ -1,6 +1,7 @@
 #include "clubDb.h"
 
 #include "clock.h"
+#include "clubFile.h"
 #include "fileAccess.h"
 #include "mariaStatements.h"
 #include "timeText.h"
@@ -18,10 +19,9 @@
 #include <QDateTime>
 #include <sqlite3.h>
 #include <utility>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+
+using namespace dberrors;
+using namespace clubfile;
 
 namespace {
 
@@ -32,16 +32,6 @@ QString nextConnectionName()
     return QStringLiteral("club-%1").arg(connectionSerial.fetchAndAddRelaxed(1) + 1);
 }
 
-QString errorText(const QSqlError &e)
-{
-    QString text = e.databaseText().trimmed();
-    const QString driver = e.driverText().trimmed();
-    if (text.isEmpty())
-        return driver;
-    if (!driver.isEmpty() && !text.contains(driver))
-        text = driver + QStringLiteral(": ") + text;
-    return text;
-}
 
 // Why the database named in connect.ini cannot be opened, in the operator's words.
 QString cannotOpenForOperator(const ConnectionSpec &spec, const QSqlError &e)
@@ -78,141 +68,9 @@ sqlite3 *sqliteHandle(const QSqlDatabase &c)
     return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
 }
 
-// SQLite's primary result code of an error (its low byte: an extended code such as
-// SQLITE_IOERR_WRITE or SQLITE_READONLY_DBMOVED tells the primary one more closely); -1 for none.
-int sqlitePrimary(const QSqlError &e)
-{
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xff : -1;
-}
 
-// SQLITE_READONLY, in its plain or extended form.
-bool sqliteReadOnly(const QSqlError &e)
-{
-    return sqlitePrimary(e) == SQLITE_READONLY;
-}
 
-const QStringList SideFiles{QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-// SQLite gives the -wal and -shm files it makes the database file's mode: made while the file
-// was read-only, they stay read-only after the file is put right, and every write fails until
-// they are put right too. Those this program owns get the file's mode again.
-void matchSideFileModes(const QString &file)
-{
-#ifdef Q_OS_UNIX
-    struct stat db;
-    if (::stat(QFile::encodeName(file).constData(), &db) != 0 || !writableByMe(file))
-        return;
-    for (const QString &suffix : SideFiles) {
-        const QByteArray side = QFile::encodeName(file + suffix);
-        struct stat st;
-        if (::stat(side.constData(), &st) == 0 && st.st_uid == ::geteuid() && !writableByMe(file + suffix))
-            ::chmod(side.constData(), db.st_mode & 07777);
-    }
-#else
-    Q_UNUSED(file);
-#endif
-}
-
-// ODBC's code of an error: the server's own error numbers (or SQLSTATEs), one for each record of
-// the diagnostics, separated by ";".
-QStringList odbcCodes(const QString &code)
-{
-    QStringList codes = code.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString &c : codes)
-        c = c.trimmed();
-    return codes;
-}
-
-// The errors with which the server ends the whole transaction, not only the statement: it was
-// chosen to break a deadlock (MariaDB's 1213; SQL Server's 1205, SQLSTATE 40001).
-bool unitRolledBack(Engine engine, const QSqlError &e)
-{
-    const QString code = e.nativeErrorCode();
-    switch (engine) {
-    case Engine::MariaDB:
-        return code == QLatin1String("1213");
-    case Engine::SqlServer:
-        return code.contains(QLatin1String("40001")) || odbcCodes(code).contains(QLatin1String("1205"));
-    case Engine::SQLite:
-        return false;
-    }
-    return false;
-}
-
-// The errors with which a statement gave up waiting for a lock another program held (MariaDB's
-// 1205; SQLite's SQLITE_BUSY after the busy time-out; SQL Server's 1222).
-bool lockNotGranted(Engine engine, const QSqlError &e)
-{
-    const QString code = e.nativeErrorCode();
-    switch (engine) {
-    case Engine::MariaDB:
-        return code == QLatin1String("1205");
-    case Engine::SqlServer:
-        return odbcCodes(code).contains(QLatin1String("1222"));
-    case Engine::SQLite:
-        return sqlitePrimary(e) == SQLITE_BUSY;
-    }
-    return false;
-}
-
-// The errors that mean the link itself is gone, not that a statement was refused.
-bool linkLost(Engine engine, const QSqlError &e)
-{
-    const QString code = e.nativeErrorCode();
-    switch (engine) {
-    case Engine::MariaDB: {
-        // 2002/2003 cannot connect, 2006 server has gone away, 2013 lost during a query,
-        // 2055 lost at reading, 1927 connection killed, 4031 disconnected for inactivity
-        static const QStringList lost{QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2006"),
-                                      QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1927"),
-                                      QStringLiteral("4031")};
-        return lost.contains(code);
-    }
-    case Engine::SqlServer:
-        // ODBC's SQLSTATE class 08 is the connection's (08S01 link failure, 08001, 08003, 08007)
-        return code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08001"))
-               || code.contains(QLatin1String("08003")) || code.contains(QLatin1String("08007"));
-    case Engine::SQLite:
-        // the file cannot be read or written any more (SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB),
-        // or this connection may only read it (SQLITE_READONLY: a file restored with another
-        // owner or mode is opened for reading only, and stays so until it is opened anew)
-        switch (sqlitePrimary(e)) {
-        case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
-        case SQLITE_NOTADB:
-        case SQLITE_READONLY:
-            return true;
-        default:
-            return false;
-        }
-    }
-    return false;
-}
-
-struct FileIdentity
-{
-    bool exists = false;
-    quint64 dev = 0, ino = 0;
-};
-
-FileIdentity fileIdentity(const QString &path)
-{
-    FileIdentity id;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        id.exists = true;
-        id.dev = static_cast<quint64>(st.st_dev);
-        id.ino = static_cast<quint64>(st.st_ino);
-    }
-#else
-    // Windows does not let a program remove a file another has open; only its presence counts
-    id.exists = QFileInfo::exists(path);
-#endif
-    return id;
-}
 
 constexpr size_t MaxPreparedStatements = 256;
 
@@ -486,13 +344,6 @@ void ClubDb::raise(const QSqlError &error)
     throw DbError(errorText(error), lost ? QStringLiteral("与数据库的连接已断开") : QString(), lost);
 }
 
-bool passingFailure(const std::exception &e)
-{
-    const auto *failure = dynamic_cast<const DbError *>(&e);
-    return failure
-           && (failure->connectionLost() || dynamic_cast<const DbUnitRolledBack *>(failure)
-               || dynamic_cast<const DbLockNotGranted *>(failure));
-}
 
 void ClubDb::checkUnitStands() const
 {
@@ -797,20 +648,10 @@ void ClubDb::checkFile()
 #endif
 }
 
-// The embedded database is three files: the database, its write-ahead log (-wal) and its
-// shared index (-shm). The text names the one this program may not write.
+// The text names the one of the embedded database's files this program may not write.
 QString ClubDb::cannotWriteText(const QString &consequence) const
 {
-    const QString &file = m_spec.file;
-    QString unwritable = file;
-    if (writableByMe(file)) {
-        for (const QString &suffix : SideFiles) {
-            if (QFileInfo::exists(file + suffix) && !writableByMe(file + suffix)) {
-                unwritable = file + suffix;
-                break;
-            }
-        }
-    }
+    const QString unwritable = unwritablePart(m_spec.file);
     const QString advice = QStringLiteral("请检查文件的所有者和权限");
     return QStringLiteral("数据库文件不可写：%1（%2）")
         .arg(unwritable, consequence.isEmpty() ? advice : advice + QStringLiteral("；") + consequence);
@@ -955,9 +796,3 @@ int ClubDb::busyWaitMs() const
     return m_spec.serverWaitSeconds > 0 ? m_spec.serverWaitSeconds * 1000 : BusyTimeoutMs;
 }
 
-QString operatorReason(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && !db->forOperator().isEmpty())
-        return db->forOperator();
-    return otherwise;
-}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The embedded database is three files: the database, its write-ahead log (-wal) and its shared
+// index (-shm). The rules this program keeps for them.
+namespace clubfile {
+
+extern const QStringList SideFiles;
+
+// Gives the side files this program owns the database file's mode again.
+void matchSideFileModes(const QString &file);
+
+// The file as the system knows it: whether it is there, its device and inode.
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 dev = 0, ino = 0;
+};
+FileIdentity fileIdentity(const QString &path);
+
+// The one of the three files this program may not write: the database file first, then a side
+// file that is there; the database file's path when all can be written.
+QString unwritablePart(const QString &file);
+
+} // namespace clubfile
