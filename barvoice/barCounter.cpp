@@ -225,8 +225,7 @@ BarCounter::Confirmation BarCounter::confirm(qint64 fid)
         });
     } catch (const std::exception &e) {
         qWarning("barvoice: request %lld could not be confirmed: %s", static_cast<long long>(fid), e.what());
-        const auto *db = dynamic_cast<const DbError *>(&e);
-        const QString why = db && !db->forOperator().isEmpty() ? db->forOperator() : QStringLiteral("数据库拒绝了这次修改");
+        const QString why = operatorReason(e, QStringLiteral("数据库拒绝了这次修改"));
         throw ClubError(QStringLiteral("确认编号为 %1 的请求时写入数据库失败：%2。\n该请求仍未确认，仍在列表中，请稍后再双击确认。")
                             .arg(fid)
                             .arg(why));

@@ -20,9 +20,7 @@ QString reasonOf(const std::exception &e)
 {
     if (dynamic_cast<const DbUnitRolledBack *>(&e))
         return QStringLiteral("数据库为解除与其他程序的死锁撤销了该请求");
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return db->forOperator().isEmpty() ? db->message() : db->forOperator();
-    return QString::fromUtf8(e.what());
+    return operatorReason(e, QString::fromUtf8(e.what()));
 }
 } // namespace
 

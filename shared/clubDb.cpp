@@ -720,7 +720,7 @@ void ClubDb::runUnit(const std::function<void()> &work)
         work();
         return;
     }
-    auto why = [](const DbError &e) { return e.forOperator().isEmpty() ? e.message() : e.forOperator(); };
+    auto why = [](const DbError &e) { return operatorReason(e, e.message()); };
     bool reopened = false;
     try {
         if (m_lostReported) {

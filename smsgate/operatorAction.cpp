@@ -18,7 +18,7 @@ bool OperatorActions::run(const QString &failed, const std::function<void()> &wo
         return true;
     } catch (const DbError &e) {
         detail = e.message();
-        reason = !e.forOperator().isEmpty() ? e.forOperator() : QStringLiteral("数据库拒绝了这项操作（%1）").arg(e.message());
+        reason = operatorReason(e, QStringLiteral("数据库拒绝了这项操作（%1）").arg(e.message()));
     } catch (const ClubError &e) {
         detail = e.message();
         reason = e.message();
