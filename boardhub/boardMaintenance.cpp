@@ -54,9 +54,30 @@ QString categoryKey(const QString &name)
 
 namespace boardmaintenance {
 
+QString boardText(const QString &name)
+{
+    const QChar hash = QLatin1Char('#');
+    if (!name.contains(hash) && gbk::decode(gbk::encode(name)) == name)
+        return name;
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        // one character, two halves beyond the Basic Multilingual Plane
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        i += length - 1;
+        if (character == hash)
+            shown += QStringLiteral("＃");
+        else if (gbk::decode(gbk::encode(character)) != character)
+            shown += QStringLiteral("？");
+        else
+            shown += character;
+    }
+    return shown;
+}
+
 QByteArray paddedName(const QString &name)
 {
-    QByteArray bytes = gbk::encode(name);
+    QByteArray bytes = gbk::encode(boardText(name));
     if (bytes.size() == 2 || bytes.size() == 4 || bytes.size() == 6 || bytes.size() == 8) {
         while (bytes.size() < 10)
             bytes += "\xA1\xA1";
@@ -114,6 +135,17 @@ void BoardMaintenance::downloadCatalogue()
     }
     const QByteArray categoriesDatagram = "z0#" + twoDigits(categories.size() + 1) + '#' + ids + '#' + names + '#';
 
+    // The boards get every name; those they cannot show as the club stored them are told once.
+    const auto tellChanged = [this](const QString &kind, const QString &name) {
+        const QString shown = boardmaintenance::boardText(name);
+        if (shown != name)
+            m_hub.log.append(QStringLiteral("%1“%2”不能原样显示在门牌上，发送为“%3”").arg(kind, name, shown));
+    };
+    for (const QStringList &category : categories)
+        tellChanged(QStringLiteral("商品分类"), category.at(0));
+    for (const QStringList &item : items)
+        tellChanged(QStringLiteral("服务项目"), item.at(1));
+
     m_socket.openSecondSocket();
     QStringList boards;
     for (const QStringList &row : db.textRows(QStringLiteral("select distinct fip from zy_room order by fip"))) {
@@ -139,6 +171,8 @@ void BoardMaintenance::downloadCatalogue()
             throw ClubError(QStringLiteral("商品分类“%1”在下载中途有变动，项目停止下载").arg(name));
         const QList<QStringList> goods = db.textRows(
             QStringLiteral("select fspid, fspname from zy_spxf where fsptype = ? and fxz = ? order by fspid"), {name, FreeGoods});
+        for (const QStringList &g : goods)
+            tellChanged(QStringLiteral("免费商品"), g.at(1));
         sendToEveryBoard(boards, "z1#" + id + '#' + twoDigits(goods.size()) + '#' + idsAndNames(goods),
                          QStringLiteral("免费商品项目"));
     }

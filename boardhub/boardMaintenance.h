@@ -54,8 +54,14 @@ private:
 
 namespace boardmaintenance {
 
-// A name as the boards' 10-byte cells take it: one to four Chinese characters (2, 4, 6 or 8
-// GBK bytes) are filled with full-width blanks to 10 bytes; any other name goes unchanged.
+// A name as the boards can show it: a "#" (which ends a field on the boards) as the full-width
+// "＃", and a character GBK lacks as the full-width "？", so that every field stays whole and a
+// name keeps two bytes to a Chinese character. Any other name is returned as it is.
+QString boardText(const QString &name);
+
+// A name as the boards' 10-byte cells take it (boardText): one to four Chinese characters (2, 4,
+// 6 or 8 GBK bytes) are filled with full-width blanks to 10 bytes; any other name goes whole,
+// a long one too.
 QByteArray paddedName(const QString &name);
 
 // "c0#" + new address + "#" + collector + "#8080#" + gateway + "#255.255.255.0#"

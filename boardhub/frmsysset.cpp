@@ -9,10 +9,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimeEdit>
@@ -113,8 +113,8 @@ Tfmsysset::Tfmsysset(HubContext &hub, QWidget *parent) : QDialog(parent), m_hub(
     CheckBox4 = box("CheckBox4", QStringLiteral("晚班圈牌"), GroupBox2);
     Button1 = namedWidget<QPushButton>("Button1", QStringLiteral("保存"), GroupBox2);
     Button2 = namedWidget<QPushButton>("Button2", QStringLiteral("退出"), GroupBox2);
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    // Enter saves, as 保存 does; on a focused 退出 it leaves. Esc leaves without saving.
+    Button1->setDefault(true);
 
     auto *shifts = new QGridLayout(GroupBox2);
     auto label = [this](const QString &text) { return new QLabel(text, GroupBox2); };
@@ -154,8 +154,12 @@ Tfmsysset::Tfmsysset(HubContext &hub, QWidget *parent) : QDialog(parent), m_hub(
     for (const hubsettingsfile::TimeKey &t : hubsettingsfile::Times)
         timePicker(t.picker)->setTime(created.*t.form);
 
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    // Only digits go into the two numbers, typed or pasted (a pasted text holding anything else
+    // is refused whole: "12.5" must not become 125 minutes). The filter looks at the text alone,
+    // so Tab, Esc, Enter, the arrows and the editing keys do what they do everywhere.
+    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    Edit1->setValidator(digits);
+    Edit2->setValidator(digits);
     connect(CheckBox5, &QCheckBox::clicked, this, &Tfmsysset::CheckBox5Click);
     connect(CheckBox7, &QCheckBox::clicked, this, &Tfmsysset::CheckBox7Click);
     connect(Button1, &QPushButton::clicked, this, &Tfmsysset::Button1Click);
@@ -240,20 +244,4 @@ void Tfmsysset::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
-}
-
-bool Tfmsysset::eventFilter(QObject *watched, QEvent *event)
-{
-    // Only digits (and backspace) can be typed into the two numbers.
-    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-            return false;
-        const QString typed = key->text();
-        for (const QChar c : typed) {
-            if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -50,6 +50,9 @@ namespace {
 
 const QString On = QStringLiteral("1");
 
+// The collector reads both numbers as at most nine digits.
+constexpr int MostWhole = 999999999;
+
 bool isWhole(const QString &text, int least)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -110,10 +113,10 @@ SettingsForm load(const HubSettings &settings, QDate today, QStringList *complai
 QString refusal(const SettingsForm &form)
 {
     if (!isWhole(form.ftqxd, 0))
-        return QStringLiteral("技师可提前下钟的分钟数必须是整数，请重新输入");
+        return QStringLiteral("技师可提前下钟的分钟数必须是0到%1之间的整数（至多9位数字），请重新输入").arg(MostWhole);
     // the length is saved only with its swap mode
     if (form.fdshb && !isWhole(form.fdatelong, 1))
-        return QStringLiteral("固定换班的天数必须是不小于1的整数，请重新输入");
+        return QStringLiteral("固定换班的天数必须是1到%1之间的整数（至多9位数字），请重新输入").arg(MostWhole);
     return {};
 }
 

@@ -18,6 +18,7 @@ private slots:
     void paddedNames();
     void catalogue_data();
     void catalogue();
+    void namesTheBoardsCannotShow();
     void downloadRefused_data();
     void downloadRefused();
     void networkSettings_data();
@@ -84,6 +85,12 @@ void TestBoardMaintenance::paddedNames_data()
     QTest::newRow("odd length unchanged") << "B类" << "B类";
     QTest::newRow("two ASCII bytes") << "A1" << "A1　　　　";
     QTest::newRow("empty") << "" << "";
+    // the boards cut fields at "#", and show what GBK holds: the names keep two bytes a character
+    QTest::newRow("a hash") << "茶#水" << "茶＃水　　";
+    QTest::newRow("a character GBK lacks") << "咖啡☕" << "咖啡？　　";
+    QTest::newRow("beyond the Basic Multilingual Plane") << "茶😀" << "茶？　　　";
+    QTest::newRow("long name whole") << "鲜榨西瓜汁大杯装" << "鲜榨西瓜汁大杯装";
+    QTest::newRow("long name with a hash, whole") << "鲜榨西瓜汁#大杯" << "鲜榨西瓜汁＃大杯";
 }
 
 void TestBoardMaintenance::paddedNames()
@@ -164,6 +171,46 @@ void TestBoardMaintenance::catalogue()
     f.hub->Button3Click();
     QVERIFY(f.hub->collecting());
     QCOMPARE(f.hub->IdUDPServer2->state(), QAbstractSocket::UnconnectedState);
+}
+
+// A name holding "#" or a character GBK lacks goes out so that the board's fields stay whole, and
+// the log says which names the boards show otherwise than stored; a long name goes whole.
+void TestBoardMaintenance::namesTheBoardsCannotShow()
+{
+    HubFixture f;
+    QVERIFY(f.started);
+    QUdpSocket second;
+    QVERIFY(twoBoards(f, second));
+    ClubDb &db = f.t.db();
+    db.ExecSql(QStringLiteral("delete from zy_spxf"));
+    insertGoods(db, QStringLiteral("108"), QStringLiteral("柠檬水"), QStringLiteral("茶水"), QStringLiteral("是"));
+    insertGoods(db, QStringLiteral("201"), QStringLiteral("茶#水"), QStringLiteral("茶水"), QStringLiteral("是"));
+    insertGoods(db, QStringLiteral("202"), QStringLiteral("奶#茶"), QStringLiteral("茶水"), QStringLiteral("否")); // never sent
+    insertGoods(db, QStringLiteral("301"), QStringLiteral("咖啡☕"), QStringLiteral("饮料"), QStringLiteral("是"));
+    insertGoods(db, QStringLiteral("302"), QStringLiteral("鲜榨西瓜汁大杯装"), QStringLiteral("饮料"), QStringLiteral("是"));
+    db.ExecSql(QStringLiteral("update zy_sp set fspname = ? where fspid = ?"), {QStringLiteral("采耳#"), QStringLiteral("004")});
+    f.log.clear();
+
+    f.hub->maintenance().downloadCatalogue();
+    const QList<QByteArray> expected = encoded(
+        {QStringLiteral("z0#03#001002003#服务类消费茶水　　　饮料　　　#"),
+         QStringLiteral("z1#001#06#001002003004005006#足疗　　　全身按摩　精油开背　采耳＃　　修脚　　　擦鞋　　　#"),
+         QStringLiteral("z1#002#02#108201#柠檬水　　茶＃水　　#"), QStringLiteral("z1#003#02#301302#咖啡？　　鲜榨西瓜汁大杯装#")});
+    QCOMPARE(received(f.board), expected);
+    QCOMPARE(received(second), expected);
+    for (const QByteArray &datagram : expected)
+        QCOMPARE(datagram.count('#'), datagram.startsWith("z0") ? 4 : 5); // every field whole
+
+    const QStringList told{QStringLiteral("服务项目“采耳#”不能原样显示在门牌上，发送为“采耳＃”"),
+                           QStringLiteral("免费商品“茶#水”不能原样显示在门牌上，发送为“茶＃水”"),
+                           QStringLiteral("免费商品“咖啡☕”不能原样显示在门牌上，发送为“咖啡？”")};
+    QStringList logged;
+    for (const QString &line : f.log.lines) {
+        if (line.contains(QStringLiteral("不能原样显示")))
+            logged.append(line);
+    }
+    QCOMPARE(logged, told); // once each, not once a board
+    QCOMPARE(f.log.lines.filter(QStringLiteral("发送成功")).size(), 8);
 }
 
 void TestBoardMaintenance::downloadRefused_data()

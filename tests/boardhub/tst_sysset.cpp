@@ -8,7 +8,9 @@
 #include "memoryLog.h"
 #include "scriptedPrompter.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -37,6 +39,10 @@ private slots:
     void refusedOrNotWritten_data();
     void refusedOrNotWritten();
     void digitsOnly();
+    void keyboardAlone_data();
+    void keyboardAlone();
+    void pastedNumbers_data();
+    void pastedNumbers();
 };
 
 namespace {
@@ -277,10 +283,12 @@ void TestSysSet::refusedOrNotWritten_data()
     QTest::addColumn<QString>("unwritable"); // why connect.ini cannot take the save, "" when it can
     QTest::addColumn<QString>("refusal");
 
-    const QString minutes = QStringLiteral("技师可提前下钟的分钟数必须是整数，请重新输入");
-    const QString length = QStringLiteral("固定换班的天数必须是不小于1的整数，请重新输入");
+    const QString minutes = QStringLiteral("技师可提前下钟的分钟数必须是0到999999999之间的整数（至多9位数字），请重新输入");
+    const QString length = QStringLiteral("固定换班的天数必须是1到999999999之间的整数（至多9位数字），请重新输入");
     QTest::newRow("minutes empty") << "" << false << "7" << "" << minutes;
     QTest::newRow("minutes not a number") << "5x" << false << "7" << "" << minutes;
+    QTest::newRow("minutes too many for the box") << QString(23, QLatin1Char('9')) << false << "7" << "" << minutes;
+    QTest::newRow("days too many for the box") << "0" << true << QString(10, QLatin1Char('9')) << "" << length;
     QTest::newRow("no days with its swap ticked") << "0" << true << "" << "" << length;
     QTest::newRow("zero days with its swap ticked") << "0" << true << "0" << "" << length;
     QTest::newRow("no days, swap not ticked: saved") << "0" << false << "" << "" << "";
@@ -358,6 +366,124 @@ void TestSysSet::digitsOnly()
         QCOMPARE(box->text(), QStringLiteral("12"));
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->text(), QStringLiteral("1"));
+    }
+}
+
+namespace {
+
+// The dialog as an operator without a mouse meets it: shown, active, the focus in one number.
+QLineEdit *focusIn(Tfmsysset &d, const QString &box)
+{
+    d.show();
+    d.activateWindow();
+    if (!QTest::qWaitForWindowActive(&d))
+        return nullptr;
+    QLineEdit *edit = box == QLatin1String("Edit1") ? d.Edit1 : d.Edit2;
+    edit->setFocus();
+    return edit->hasFocus() ? edit : nullptr;
+}
+
+} // namespace
+
+// Only characters are filtered: the keys that leave the box, close the dialog or save it reach
+// the dialog from either number.
+void TestSysSet::keyboardAlone_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("then"); // the control with the focus, "closed" or "saved"
+
+    for (const QString box : {QStringLiteral("Edit2"), QStringLiteral("Edit1")}) {
+        const QString next = box == QLatin1String("Edit2") ? QStringLiteral("CheckBox5") : QStringLiteral("DateTimePicker13");
+        const QString previous = box == QLatin1String("Edit2") ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox7");
+        const QByteArray b = box.toLatin1();
+        QTest::newRow(QByteArray(b + " Tab").constData()) << box << int(Qt::Key_Tab) << int(Qt::NoModifier) << next;
+        QTest::newRow(QByteArray(b + " Shift+Tab").constData()) << box << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << previous;
+        QTest::newRow(QByteArray(b + " Esc").constData()) << box << int(Qt::Key_Escape) << int(Qt::NoModifier) << "closed";
+        QTest::newRow(QByteArray(b + " Enter").constData()) << box << int(Qt::Key_Return) << int(Qt::NoModifier) << "saved";
+        QTest::newRow(QByteArray(b + " keypad Enter").constData()) << box << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "saved";
+    }
+}
+
+void TestSysSet::keyboardAlone()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, then);
+    Hub hub(iniOf({QStringLiteral("fdshb=1"), QStringLiteral("fdatelong=5"), QStringLiteral("ftqxd=0")}));
+    Tfmsysset d(hub.context);
+    QLineEdit *edit = focusIn(d, box);
+    QVERIFY(edit);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("2"));
+
+    QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const IniFile ini(hub.context.iniPath);
+    if (then == QLatin1String("closed")) {
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(hub.prompter.shown.isEmpty());
+        QCOMPARE(ini.read(Section, QStringLiteral("ftqxd")), QStringLiteral("0")); // nothing saved
+    } else if (then == QLatin1String("saved")) {
+        // 保存: the dialog stays open and says so
+        QVERIFY(d.isVisible());
+        QCOMPARE(hub.prompter.shown.size(), 1);
+        QCOMPARE(hub.prompter.shown.first().text, QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));
+        QCOMPARE(ini.read(Section, QStringLiteral("ftqxd")), box == QLatin1String("Edit2") ? QStringLiteral("02") : QStringLiteral("0"));
+        QCOMPARE(ini.read(Section, QStringLiteral("fdatelong")), box == QLatin1String("Edit1") ? QStringLiteral("52") : QStringLiteral("5"));
+    } else {
+        QVERIFY(d.isVisible());
+        QVERIFY(!edit->hasFocus());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), then);
+        QVERIFY(hub.prompter.shown.isEmpty());
+    }
+}
+
+// Ctrl+V takes a number of digits; a pasted text with anything else in it is refused whole, and
+// the box keeps what it held (a pasted "12.5" must not become 125).
+void TestSysSet::pastedNumbers_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("then");
+
+    for (const QString box : {QStringLiteral("Edit2"), QStringLiteral("Edit1")}) {
+        const QByteArray b = box.toLatin1();
+        QTest::newRow(QByteArray(b + " digits").constData()) << box << "30" << "330";
+        QTest::newRow(QByteArray(b + " a decimal").constData()) << box << "12.5" << "3";
+        QTest::newRow(QByteArray(b + " with its unit").constData()) << box << "30分钟" << "3";
+        QTest::newRow(QByteArray(b + " a minus").constData()) << box << "-5" << "3";
+        QTest::newRow(QByteArray(b + " 23 nines").constData()) << box << QString(23, QLatin1Char('9')) << "3" + QString(23, QLatin1Char('9'));
+    }
+}
+
+void TestSysSet::pastedNumbers()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, then);
+    Hub hub(iniOf({QStringLiteral("fdshb=1"), QStringLiteral("fdatelong=3"), QStringLiteral("ftqxd=3")}));
+    Tfmsysset d(hub.context);
+    QLineEdit *edit = focusIn(d, box);
+    QVERIFY(edit);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), then);
+    QVERIFY(edit->hasFocus());
+    if (then.size() > 9) {
+        // the box takes them, 保存 says what it takes
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(hub.prompter.shown.size(), 1);
+        QVERIFY2(hub.prompter.shown.first().text.contains(QStringLiteral("999999999之间的整数")),
+                 qPrintable(hub.prompter.shown.first().text));
+        QCOMPARE(IniFile(hub.context.iniPath).read(Section, box == QLatin1String("Edit2") ? QStringLiteral("ftqxd")
+                                                                                           : QStringLiteral("fdatelong")),
+                 QStringLiteral("3"));
     }
 }
 
