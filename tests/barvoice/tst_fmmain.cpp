@@ -55,6 +55,33 @@ bool startShown(Tfmmain &fmmain, const QSize &size)
     return QTest::qWaitForWindowExposed(&fmmain);
 }
 
+// One tick of the bar, its timer stopped again (the test ticks itself).
+void refresh(Tfmmain &fmmain)
+{
+    fmmain.Timer1Timer();
+    fmmain.Timer1->stop();
+}
+
+// The bar's window over forty requests of rooms 201 to 240, more than any list shows at once,
+// on a screen of 1024 by 768 and refreshed once.
+struct FortyRequests
+{
+    TestDb t{true};
+    ScriptedPrompter prompter;
+    std::unique_ptr<Tfmmain> fmmain;
+
+    bool start()
+    {
+        for (int minutes = 40; minutes > 0; --minutes)
+            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(200 + minutes), minutes);
+        fmmain = std::make_unique<Tfmmain>(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        if (!startShown(*fmmain, {1024, 768}))
+            return false;
+        refresh(*fmmain);
+        return true;
+    }
+};
+
 qint64 pickedFid(const QTableView *grid, const RequestList &list)
 {
     const QModelIndexList rows = grid->selectionModel()->selectedRows();
@@ -491,8 +518,10 @@ private slots:
     }
 
     // More requests than a list shows: the waiter scrolls down, with or without a row picked,
-    // and a refresh that brings a new request leaves the list where it was scrolled.
-    void aScrolledListStaysWhereItIsAcrossTheRefresh_data()
+    // and aims at a request. New requests come in before the double-click: the requests on
+    // screen stay where they were, the one at the top stays at the top, and the double-click
+    // confirms the request aimed at.
+    void aScrolledListKeepsItsRowsInPlaceAcrossTheRefresh_data()
     {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<bool>("pick");
@@ -501,35 +530,62 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1, first row picked").arg(QLatin1String(grid)))) << QString::fromLatin1(grid) << true;
         }
     }
-    void aScrolledListStaysWhereItIsAcrossTheRefresh()
+    void aScrolledListKeepsItsRowsInPlaceAcrossTheRefresh()
     {
         QFETCH(QString, grid);
         QFETCH(bool, pick);
-        TestDb t(true);
-        for (int minutes = 40; minutes > 0; --minutes)
-            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(200 + minutes), minutes);
-        ScriptedPrompter prompter;
-        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
-        QVERIFY(startShown(fmmain, {1024, 768}));
-        fmmain.Timer1Timer();
-        fmmain.Timer1->stop();
+        FortyRequests club;
+        QVERIFY(club.start());
+        TestDb &t = club.t;
+        Tfmmain &fmmain = *club.fmmain;
         auto *view = fmmain.findChild<QTableView *>(grid);
         QVERIFY(view);
+        auto *list = static_cast<RequestList *>(view->model());
         QTest::qWait(50);
         if (pick)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
         QScrollBar *bar = view->verticalScrollBar();
         QVERIFY(bar->maximum() > 4);
         bar->setValue(bar->maximum() / 2);
-        const int scrolled = bar->value();
+        const qint64 top = list->fidAt(view->rowAt(0));
+        // the waiter aims at the second request on screen
+        const QPoint aim = view->visualRect(list->index(view->rowAt(0) + 1, 1)).center();
+        const qint64 aimed = list->fidAt(view->indexAt(aim).row());
+        QVERIFY(top != 0 && aimed != 0 && aimed != top);
 
-        insertRequest(t.db(), t, QStringLiteral("260号房，第1号座位需要服务"), 0);
-        fmmain.Timer1Timer();
-        fmmain.Timer1->stop();
+        for (int room = 261; room <= 263; ++room)
+            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(room), 0);
+        refresh(fmmain);
         QTest::qWait(50);
-        QCOMPARE(view->model()->rowCount(), 41);
-        QCOMPARE(bar->value(), scrolled);
-        QVERIFY(prompter.errors.isEmpty());
+        QCOMPARE(list->rowCount(), 43);
+        QCOMPARE(list->fidAt(view->rowAt(0)), top);
+        QCOMPARE(list->fidAt(view->indexAt(aim).row()), aimed);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, aim);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, aim);
+        QStringList confirmed;
+        t.db().FillStringList(confirmed, QStringLiteral("select fid from zy_jshuiyy where fstate = ?"), {QStringLiteral("已确定")});
+        QCOMPARE(confirmed, QStringList{QString::number(aimed)});
+        QVERIFY(club.prompter.errors.isEmpty());
+    }
+
+    // A list at its very top, where the new requests come in: it stays at the top and shows the
+    // newest request first, for the bar to see as it comes.
+    void aListAtItsTopShowsTheNewRequestFirst()
+    {
+        FortyRequests club;
+        QVERIFY(club.start());
+        TestDb &t = club.t;
+        Tfmmain &fmmain = *club.fmmain;
+        insertRequest(t.db(), t, QStringLiteral("260号房，第1号座位需要服务"), 0);
+        refresh(fmmain);
+        QTest::qWait(50);
+        for (QTableView *view : {fmmain.DBGrid1, fmmain.DBGrid2}) {
+            auto *list = static_cast<RequestList *>(view->model());
+            QCOMPARE(view->verticalScrollBar()->value(), 0);
+            QCOMPARE(list->data(list->index(view->rowAt(0), list->columnOf(QStringLiteral("ftext")))).toString(),
+                     QStringLiteral("260号房，第1号座位需要服务"));
+        }
     }
 };
 
