@@ -1,14 +1,18 @@
 #include "asPlainUser.h"
 #include "frmmain.h"
+#include "messageBoxPrompter.h"
 #include "scriptedPrompter.h"
 #include "recordingVoice.h"
 #include "testDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -586,6 +590,54 @@ private slots:
             QCOMPARE(list->data(list->index(view->rowAt(0), list->columnOf(QStringLiteral("ftext")))).toString(),
                      QStringLiteral("260号房，第1号座位需要服务"));
         }
+    }
+
+    // The bar is left alone with its error box open (the database out of reach) while a request
+    // is being read out. The window is not held behind the box, so the first close reaches it
+    // and ends the program: the box closes, the tick stops and the speech ends.
+    void oneCloseEndsTheBarWhileItsErrorBoxIsOpen()
+    {
+        TestDb t(true);
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        MessageBoxPrompter boxes(nullptr, MessageBoxPrompter::ErrorBoxes::Beside);
+        auto voice = std::make_unique<RecordingVoice>();
+        RecordingVoice &speech = *voice;
+        speech.hold();
+        Tfmmain fmmain(boxes, iniFor(t), std::move(voice));
+        boxes.setParent(&fmmain);
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        refresh(fmmain);
+        QTRY_VERIFY(speech.speaking());
+        t.db().ExecSql(QStringLiteral("alter table zy_jshuiyy rename to zy_jshuiyy_away"));
+
+        // The program's own loop: the failing tick opens the box and waits on it; once the box
+        // shows, the window is closed as its user would.
+        QPointer<QMessageBox> box;
+        QString told;
+        bool heldBehind = true;  // the window behind the box, as behind a modal one
+        QTimer::singleShot(0, &fmmain, &Tfmmain::Timer1Timer);
+        QTimer look;
+        connect(&look, &QTimer::timeout, &fmmain, [&] {
+            QMessageBox *shown = fmmain.findChild<QMessageBox *>();
+            if (!shown || !shown->isVisible())
+                return;
+            look.stop();
+            box = shown;
+            told = shown->text();
+            heldBehind = QApplication::activeModalWidget() != nullptr;
+            fmmain.close();
+        });
+        look.start(20);
+        // only against a program that never ends
+        QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY2(told.startsWith(QStringLiteral("数据库出错")), qPrintable(told));
+        QVERIFY(!heldBehind);
+        QVERIFY(box.isNull());  // closed, and the tick that waited on it has ended
+        QVERIFY(!fmmain.Timer1->isActive());
+        QVERIFY(speech.interrupted());
+        QVERIFY(speech.said().isEmpty());
     }
 };
 
