@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -638,6 +639,56 @@ private slots:
         QVERIFY(!fmmain.Timer1->isActive());
         QVERIFY(speech.interrupted());
         QVERIFY(speech.said().isEmpty());
+    }
+
+    // Another program holds the club file's write lock for longer than the bar may wait (a long
+    // import, an index being built). The bar's tick gives up on it after a few seconds: the outage
+    // is told while the other program still holds the file, the lists show what is there, and
+    // the window goes on with the waiter's own actions, a double-click included.
+    void aFileAnotherProgramHoldsIsToldWhileItIsHeld()
+    {
+        if (TestDb::engineName() != QLatin1String("sqlite"))
+            QSKIP("the embedded file only");
+        TestDb t(true);
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 2);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        refresh(fmmain);
+        insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 1);
+
+        // the other program: takes the write lock, keeps it 12 s, then lets it go and ends
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {t.db().spec().file});
+        QVERIFY(holder.waitForStarted());
+        holder.write("begin immediate;\n.shell sleep 12\ncommit;\n");
+        holder.closeWriteChannel();
+        const auto heldByTheOther = [&] {
+            const ClubDb::QuickWait quick(t.db(), 0);
+            try {
+                t.db().ExecSql(QStringLiteral("update zy_jshuiyy set fcount = fcount where fid = 0"));
+                return false;
+            } catch (const DbError &) {
+                return true;
+            }
+        };
+        QVERIFY(QTest::qWaitFor(heldByTheOther));
+
+        fmmain.Timer1Timer();
+        fmmain.Timer1->stop();
+        const bool toldWhileHeld = holder.state() == QProcess::Running;
+        QCOMPARE(prompter.errors.size(), 1);
+        QVERIFY2(prompter.errors.first().startsWith(QStringLiteral("等待其他程序释放数据超时")), qPrintable(prompter.errors.first()));
+        QVERIFY2(fmmain.StatusPane1->text().endsWith(QLatin1Char(' ') + prompter.errors.first()),
+                 qPrintable(fmmain.StatusPane1->text()));
+        QCOMPARE(fmmain.counter()->goods().rowCount(), 2);
+        fmmain.N2->trigger();
+        QVERIFY(!fmmain.Panel3->isVisible());
+        // a confirmation waits no longer than the tick did, and tells the waiter
+        doubleClickRow(fmmain.DBGrid1, 0);
+        QCOMPARE(prompter.errors.size(), 2);
+        QVERIFY(toldWhileHeld);
+        QVERIFY(holder.waitForFinished(30000));
     }
 };
 
