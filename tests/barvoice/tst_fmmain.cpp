@@ -575,16 +575,23 @@ private slots:
     }
 
     // A list at its very top, where the new requests come in: it stays at the top and shows the
-    // newest request first, for the bar to see as it comes.
+    // newest request first, for the bar to see as it comes. A request that comes in between the
+    // two clicks of a waiter's double-click cancels the double-click: no other request is
+    // confirmed in place of the one aimed at.
     void aListAtItsTopShowsTheNewRequestFirst()
     {
         FortyRequests club;
         QVERIFY(club.start());
         TestDb &t = club.t;
         Tfmmain &fmmain = *club.fmmain;
+        QTest::qWait(50);
+        const QPoint aim = fmmain.DBGrid1->visualRect(fmmain.DBGrid1->model()->index(2, 1)).center();
+        QTest::mouseClick(fmmain.DBGrid1->viewport(), Qt::LeftButton, {}, aim);
         insertRequest(t.db(), t, QStringLiteral("260号房，第1号座位需要服务"), 0);
         refresh(fmmain);
         QTest::qWait(50);
+        QTest::mouseDClick(fmmain.DBGrid1->viewport(), Qt::LeftButton, {}, aim);
+        QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where fstate = ?"), {QStringLiteral("已确定")}), 0);
         for (QTableView *view : {fmmain.DBGrid1, fmmain.DBGrid2}) {
             auto *list = static_cast<RequestList *>(view->model());
             QCOMPARE(view->verticalScrollBar()->value(), 0);
