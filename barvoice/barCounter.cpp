@@ -99,7 +99,11 @@ BarCounter::~BarCounter() = default;
 std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &clock, Prompter &prompter,
                                               std::unique_ptr<Voice> voice, CoreLog &log)
 {
-    std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, clock, prompter, QStringLiteral("SQLOLEDB.1"));
+    // The bar's window waits on the database at most a few seconds at a stretch: a frozen server
+    // or a file another program holds is told while the bar still looks, and the window still
+    // answers the waiters (and a close) meanwhile.
+    std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, clock, prompter, QStringLiteral("SQLOLEDB.1"),
+                                                               ConnectionSpec::DeskWaitSeconds);
     if (!db)
         return nullptr;
     // a lost database and its recovery show in the status bar, once each
@@ -121,12 +125,14 @@ void BarCounter::tick()
     } catch (...) {
         cleanUpFailed = std::current_exception();
     }
-    const auto refresh = [this] {
+    const auto refresh = [this, &cleanUpFailed] {
         // a claim that cannot be written leaves the lists after it to be read all the same
         std::exception_ptr claimFailed;
         const auto announce = [&](const Statement &query) {
             try {
-                if (m_fpf)
+                // a claim is a write: after a clean-up that could not write, it would only wait
+                // on the same held file or stopped server; the request waits for a later tick
+                if (m_fpf && !cleanUpFailed)
                     announceFirstOf(query);
             } catch (...) {
                 if (!claimFailed)

@@ -37,8 +37,8 @@ public:
 
     // The 3-second tick. An error of the two clean-up statements at its start is raised (it
     // is the program's default error message) once the lists have been read all the same;
-    // every later error is logged and dropped: the lists keep what they showed, the next tick
-    // starts afresh.
+    // nothing is announced in that tick. Every later error is logged and dropped: the lists keep
+    // what they showed, the next tick starts afresh.
     void tick();
 
     // The tick's first step: requests without text go, goods never announced count as

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -141,8 +142,16 @@ bool Tfmmain::FormCreate()
 // counter. A reload forgets the grid's columns, so they are set again after each one. The
 // request the waiter picked stays picked wherever new requests push it, so that the
 // double-click confirms that one; only when it has left the list does the goods list go back to
-// its first row. The list stays where the waiter scrolled it: picking the row again does not
-// scroll it into sight, or the list would jump under the pointer at every refresh.
+// its first row. Picking the row again does not scroll it into sight, or the list would jump
+// under the pointer at every refresh.
+//
+// A list the waiter has scrolled down keeps the requests on screen where they stood: new
+// requests come in above them (newest first), and the row under the pointer must still be the
+// one the waiter aims at when the double-click comes. The request shown at the top stays at the
+// top; when it has left the list, the next one shown below it that is still there. A list at its
+// very top stays at the top and shows each new request as it comes, for the bar to see: the
+// rows below move down one by one, as staff watching the newest requests expect. A refresh
+// between the two clicks of a double-click cancels it rather than confirm another request.
 void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
 {
     grid->setModel(&list);
@@ -157,12 +166,19 @@ void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
     {
         qint64 fid = 0;
         int column = 0;
+        QList<qint64> onScreen;  // scrolled down: the requests shown, from the top
     };
     const auto picked = std::make_shared<Picked>();
     connect(&list, &QAbstractItemModel::modelAboutToBeReset, grid, [grid, &list, picked] {
         const QModelIndexList rows = grid->selectionModel()->selectedRows();
         picked->fid = rows.isEmpty() ? 0 : list.fidAt(rows.first().row());
         picked->column = qMax(0, grid->currentIndex().column());
+        picked->onScreen.clear();
+        if (grid->verticalScrollBar()->value() > 0) {
+            const int bottom = grid->rowAt(grid->viewport()->height() - 1);
+            for (int row = grid->rowAt(0); row >= 0 && row < list.rowCount() && (bottom < 0 || row <= bottom); ++row)
+                picked->onScreen.append(list.fidAt(row));
+        }
     });
     connect(&list, &QAbstractItemModel::modelReset, grid, [grid, &list, picked, fitColumns, firstWhenGone] {
         fitColumns();
@@ -174,6 +190,15 @@ void Tfmmain::showList(QTableView *grid, RequestList &list, bool firstWhenGone)
             grid->setAutoScroll(false);
             grid->setCurrentIndex(list.index(row, picked->column));
             grid->setAutoScroll(autoScroll);
+        }
+        for (const qint64 fid : std::as_const(picked->onScreen)) {
+            const int top = list.rowOf(fid);
+            if (top < 0)
+                continue;
+            // the rows' heights and the scroll range of the new list, before it is scrolled
+            grid->doItemsLayout();
+            grid->scrollTo(list.index(top, 0), QAbstractItemView::PositionAtTop);
+            break;
         }
     });
 }

@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     programstart::dressInChinese(app, usage);
     QApplication::setQuitOnLastWindowClosed(false);
-    MessageBoxPrompter prompter;
+    // The bar's window is often left alone with a box open: a close must still end it.
+    MessageBoxPrompter prompter(nullptr, MessageBoxPrompter::ErrorBoxes::Beside);
     Tfmmain fmmain(prompter, IniFile::besideExecutable(), voiceFromEnvironment());
     prompter.setParent(&fmmain);
     if (!fmmain.FormCreate())

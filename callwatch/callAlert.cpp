@@ -8,6 +8,8 @@
 #include "lineBoxDevice.h"
 #include "prompter.h"
 
+#include <utility>
+
 namespace {
 
 // The desk's OK/Cancel question under the club's caption.
@@ -111,8 +113,12 @@ void CallAlert::lookUp(const QString &number, Asker asker)
 void CallAlert::lookupDone(const LookupAnswer &answer)
 {
     try {
-        if (answer.answered)
+        if (answer.answered) {
             m_errorBoxShown = false;
+            // the status bar's "查询会员失败" would stand on beside members that show again
+            if (std::exchange(m_lookupFailed, false))
+                m_log.append(QStringLiteral("查询会员已恢复正常"));
+        }
         if (answer.ticket != m_ticket)
             return;
         // A call that has ended is not brought back in front of the desk.
@@ -131,6 +137,7 @@ void CallAlert::lookupDone(const LookupAnswer &answer)
             // its error box, not at every digit
             if (m_asker != Asker::Desk || !m_errorBoxShown)
                 m_log.append(QStringLiteral("查询会员失败"));
+            m_lookupFailed = true;
         }
         if (bringForward)
             m_view.bringToFront();

@@ -76,4 +76,5 @@ private:
     Asker m_asker = Asker::Call;
     bool m_callStanding = false;  // from the caller's number until the hang-up (the line rings on meanwhile)
     bool m_errorBoxShown = false; // the desk has had the error box since the database last answered
+    bool m_lookupFailed = false;  // the log's last word on the lookups is a failure
 };

@@ -58,8 +58,10 @@ TfrmCallAlert::TfrmCallAlert(std::unique_ptr<LineBoxDevice> device, Prompter *pr
     resize(677, 477);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
-    // Ending through the tray menu closes the box as well.
+    // Ending through the tray menu closes the box as well, and the program leaves the tray at
+    // once, also while a lookup still waits for the database to give up.
     connect(qApp, &QCoreApplication::aboutToQuit, &m_core, &CallAlert::shutdown);
+    connect(qApp, &QCoreApplication::aboutToQuit, RzTrayIcon1, &QSystemTrayIcon::hide);
 }
 
 TfrmCallAlert::~TfrmCallAlert() = default;

@@ -55,7 +55,13 @@ void MemberLookupThread::run()
             request = *m_waiting;
             m_waiting.reset();
         }
-        emit done(answer(db, request));
+        const LookupAnswer a = answer(db, request);
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_stopping)
+                return;
+        }
+        emit done(a);
     }
 }
 

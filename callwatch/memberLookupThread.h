@@ -35,7 +35,10 @@ public:
     static constexpr int ServerWaitSeconds = ConnectionSpec::DeskWaitSeconds;
 
     MemberLookupThread(ConnectionSpec spec, const Clock &clock, QObject *parent = nullptr);
-    // Waits for a lookup under way (at most its time-out) and closes the connection.
+    // The alert closes: no lookup starts any more, and one under way is waited for only until
+    // its connection gives up on the database (to connect and to answer, on every engine, at
+    // most ServerWaitSeconds at a time; a link found lost is tried once more); what it came to
+    // reaches nobody. Then the connection closes.
     ~MemberLookupThread() override;
 
     // Looks the number up; the answer comes through `done` on the asker's thread.

@@ -250,12 +250,15 @@ void ClubDb::connectNow()
     }
     case Engine::SqlServer: {
         c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        // FreeTDS speaks to SQL Server; the club's varchar texts arrive as UTF-8.
-        QString odbc = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8;TDS_Version=7.4")
-                           .arg(odbcQuoted(spec.server), odbcQuoted(spec.database), odbcQuoted(spec.user),
-                                odbcQuoted(spec.password));
-        c.setDatabaseName(odbc);
         const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 15;
+        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 30;
+        // FreeTDS speaks to SQL Server; the club's varchar texts arrive as UTF-8. Qt's ODBC
+        // driver takes no statement time-out among its options: FreeTDS's own Timeout (its
+        // "timeout" of freetds.conf) bounds the wait for every statement's answer.
+        QString odbc = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8;TDS_Version=7.4;Timeout=%5")
+                           .arg(odbcQuoted(spec.server), odbcQuoted(spec.database), odbcQuoted(spec.user),
+                                odbcQuoted(spec.password), QString::number(answerS));
+        c.setDatabaseName(odbc);
         c.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectS));
         break;
     }

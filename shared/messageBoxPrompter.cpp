@@ -1,6 +1,7 @@
 #include "messageBoxPrompter.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 
 namespace {
@@ -48,6 +49,16 @@ void MessageBoxPrompter::showError(const QString &text, const std::function<void
     }
     m_errorOpen = true;
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
-    box.exec();
+    if (m_errorBoxes == ErrorBoxes::Modal) {
+        box.exec();
+    } else {
+        // Waits as exec() does, without holding the window behind the box: a close of the
+        // window reaches it, and the program's end closes the box and this loop with it.
+        box.setWindowModality(Qt::NonModal);
+        QEventLoop answered;
+        QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+        box.show();
+        answered.exec();
+    }
     m_errorOpen = false;
 }

@@ -1,18 +1,21 @@
-// barshots FILE.png [--lost]: the bar's window, maximised, with its three lists full of the
+// barshots FILE.png [--lost|--box]: the bar's window, maximised, with its three lists full of the
 // longest requests a floor sends, saved as the X display shows it (run under Xvfb at the bar's
 // screen size; see the README). With --lost the club file is removed after the first refresh:
-// the lists as they were and the reason in the status bar. Not a test: a look at what the
-// waiters read.
+// the lists as they were and the reason in the status bar; with --box the same with the bar's
+// own error box open beside the window. Not a test: a look at what the waiters read.
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
 #include "frmmain.h"
 #include "iniFile.h"
+#include "messageBoxPrompter.h"
+#include "programStart.h"
 #include "scriptedPrompter.h"
 #include "voice.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,10 +25,13 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // the box's caption and button as barvoice shows them
+    programstart::dressInChinese(app, {QStringLiteral("barvoice"), QStringLiteral("水吧台语音"), {}, {}});
     const QStringList args = QCoreApplication::arguments();
-    const bool lost = args.size() == 3 && args[2] == QLatin1String("--lost");
+    const bool box = args.size() == 3 && args[2] == QLatin1String("--box");
+    const bool lost = box || (args.size() == 3 && args[2] == QLatin1String("--lost"));
     if (args.size() != 2 && !lost) {
-        QTextStream(stderr) << "usage: barshots FILE.png [--lost]" << Qt::endl;
+        QTextStream(stderr) << "usage: barshots FILE.png [--lost|--box]" << Qt::endl;
         return 1;
     }
     QTemporaryDir dir;
@@ -60,8 +66,11 @@ int main(int argc, char *argv[])
     }
     const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
     ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
-    ScriptedPrompter prompter;
+    ScriptedPrompter scripted;
+    MessageBoxPrompter boxes(nullptr, MessageBoxPrompter::ErrorBoxes::Beside);
+    Prompter &prompter = box ? static_cast<Prompter &>(boxes) : scripted;
     Tfmmain fmmain(prompter, ini, voiceFromEnvironment());
+    boxes.setParent(&fmmain);
     if (!fmmain.FormCreate())
         return 2;
     fmmain.Timer1->stop();
@@ -71,13 +80,22 @@ int main(int argc, char *argv[])
     QTest::qWait(300);
     fmmain.Timer1Timer();
     QTest::qWait(1500);  // time for the voice to say whether it can speak
+    const auto save = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).save(args[1]); };
+    bool saved = false;
     if (lost) {
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(file + suffix);
+        // the box waits in the tick: the screen is saved while it is open, then it is answered
+        QTimer::singleShot(500, &fmmain, [&] {
+            if (auto *shown = fmmain.findChild<QMessageBox *>()) {
+                saved = save();
+                shown->accept();
+            }
+        });
         fmmain.Timer1Timer();
-        QTest::qWait(300);
+        QTest::qWait(600);
     }
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(args[1])) {
+    if (!saved && !save()) {
         QTextStream(stderr) << "barshots: cannot save " << args[1] << Qt::endl;
         return 3;
     }

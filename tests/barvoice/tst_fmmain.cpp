@@ -1,14 +1,19 @@
 #include "asPlainUser.h"
 #include "frmmain.h"
+#include "messageBoxPrompter.h"
 #include "scriptedPrompter.h"
 #include "recordingVoice.h"
 #include "testDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -54,6 +59,33 @@ bool startShown(Tfmmain &fmmain, const QSize &size)
     fmmain.show();
     return QTest::qWaitForWindowExposed(&fmmain);
 }
+
+// One tick of the bar, its timer stopped again (the test ticks itself).
+void refresh(Tfmmain &fmmain)
+{
+    fmmain.Timer1Timer();
+    fmmain.Timer1->stop();
+}
+
+// The bar's window over forty requests of rooms 201 to 240, more than any list shows at once,
+// on a screen of 1024 by 768 and refreshed once.
+struct FortyRequests
+{
+    TestDb t{true};
+    ScriptedPrompter prompter;
+    std::unique_ptr<Tfmmain> fmmain;
+
+    bool start()
+    {
+        for (int minutes = 40; minutes > 0; --minutes)
+            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(200 + minutes), minutes);
+        fmmain = std::make_unique<Tfmmain>(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        if (!startShown(*fmmain, {1024, 768}))
+            return false;
+        refresh(*fmmain);
+        return true;
+    }
+};
 
 qint64 pickedFid(const QTableView *grid, const RequestList &list)
 {
@@ -491,8 +523,10 @@ private slots:
     }
 
     // More requests than a list shows: the waiter scrolls down, with or without a row picked,
-    // and a refresh that brings a new request leaves the list where it was scrolled.
-    void aScrolledListStaysWhereItIsAcrossTheRefresh_data()
+    // and aims at a request. New requests come in before the double-click: the requests on
+    // screen stay where they were, the one at the top stays at the top, and the double-click
+    // confirms the request aimed at.
+    void aScrolledListKeepsItsRowsInPlaceAcrossTheRefresh_data()
     {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<bool>("pick");
@@ -501,35 +535,167 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1, first row picked").arg(QLatin1String(grid)))) << QString::fromLatin1(grid) << true;
         }
     }
-    void aScrolledListStaysWhereItIsAcrossTheRefresh()
+    void aScrolledListKeepsItsRowsInPlaceAcrossTheRefresh()
     {
         QFETCH(QString, grid);
         QFETCH(bool, pick);
-        TestDb t(true);
-        for (int minutes = 40; minutes > 0; --minutes)
-            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(200 + minutes), minutes);
-        ScriptedPrompter prompter;
-        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
-        QVERIFY(startShown(fmmain, {1024, 768}));
-        fmmain.Timer1Timer();
-        fmmain.Timer1->stop();
+        FortyRequests club;
+        QVERIFY(club.start());
+        TestDb &t = club.t;
+        Tfmmain &fmmain = *club.fmmain;
         auto *view = fmmain.findChild<QTableView *>(grid);
         QVERIFY(view);
+        auto *list = static_cast<RequestList *>(view->model());
         QTest::qWait(50);
         if (pick)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
         QScrollBar *bar = view->verticalScrollBar();
         QVERIFY(bar->maximum() > 4);
         bar->setValue(bar->maximum() / 2);
-        const int scrolled = bar->value();
+        const qint64 top = list->fidAt(view->rowAt(0));
+        // the waiter aims at the second request on screen
+        const QPoint aim = view->visualRect(list->index(view->rowAt(0) + 1, 1)).center();
+        const qint64 aimed = list->fidAt(view->indexAt(aim).row());
+        QVERIFY(top != 0 && aimed != 0 && aimed != top);
 
+        for (int room = 261; room <= 263; ++room)
+            insertRequest(t.db(), t, QStringLiteral("%1号房，第1号座位需要服务").arg(room), 0);
+        refresh(fmmain);
+        QTest::qWait(50);
+        QCOMPARE(list->rowCount(), 43);
+        QCOMPARE(list->fidAt(view->rowAt(0)), top);
+        QCOMPARE(list->fidAt(view->indexAt(aim).row()), aimed);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, aim);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, aim);
+        QStringList confirmed;
+        t.db().FillStringList(confirmed, QStringLiteral("select fid from zy_jshuiyy where fstate = ?"), {QStringLiteral("已确定")});
+        QCOMPARE(confirmed, QStringList{QString::number(aimed)});
+        QVERIFY(club.prompter.errors.isEmpty());
+    }
+
+    // A list at its very top, where the new requests come in: it stays at the top and shows the
+    // newest request first, for the bar to see as it comes. A request that comes in between the
+    // two clicks of a waiter's double-click cancels the double-click: no other request is
+    // confirmed in place of the one aimed at.
+    void aListAtItsTopShowsTheNewRequestFirst()
+    {
+        FortyRequests club;
+        QVERIFY(club.start());
+        TestDb &t = club.t;
+        Tfmmain &fmmain = *club.fmmain;
+        QTest::qWait(50);
+        const QPoint aim = fmmain.DBGrid1->visualRect(fmmain.DBGrid1->model()->index(2, 1)).center();
+        QTest::mouseClick(fmmain.DBGrid1->viewport(), Qt::LeftButton, {}, aim);
         insertRequest(t.db(), t, QStringLiteral("260号房，第1号座位需要服务"), 0);
+        refresh(fmmain);
+        QTest::qWait(50);
+        QTest::mouseDClick(fmmain.DBGrid1->viewport(), Qt::LeftButton, {}, aim);
+        QCOMPARE(t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where fstate = ?"), {QStringLiteral("已确定")}), 0);
+        for (QTableView *view : {fmmain.DBGrid1, fmmain.DBGrid2}) {
+            auto *list = static_cast<RequestList *>(view->model());
+            QCOMPARE(view->verticalScrollBar()->value(), 0);
+            QCOMPARE(list->data(list->index(view->rowAt(0), list->columnOf(QStringLiteral("ftext")))).toString(),
+                     QStringLiteral("260号房，第1号座位需要服务"));
+        }
+    }
+
+    // The bar is left alone with its error box open (the database out of reach) while a request
+    // is being read out. The window is not held behind the box, so the first close reaches it
+    // and ends the program: the box closes, the tick stops and the speech ends.
+    void oneCloseEndsTheBarWhileItsErrorBoxIsOpen()
+    {
+        TestDb t(true);
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 1);
+        MessageBoxPrompter boxes(nullptr, MessageBoxPrompter::ErrorBoxes::Beside);
+        auto voice = std::make_unique<RecordingVoice>();
+        RecordingVoice &speech = *voice;
+        speech.hold();
+        Tfmmain fmmain(boxes, iniFor(t), std::move(voice));
+        boxes.setParent(&fmmain);
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        refresh(fmmain);
+        QTRY_VERIFY(speech.speaking());
+        t.db().ExecSql(QStringLiteral("alter table zy_jshuiyy rename to zy_jshuiyy_away"));
+
+        // The program's own loop: the failing tick opens the box and waits on it; once the box
+        // shows, the window is closed as its user would.
+        QPointer<QMessageBox> box;
+        QString told;
+        bool heldBehind = true;  // the window behind the box, as behind a modal one
+        QTimer::singleShot(0, &fmmain, &Tfmmain::Timer1Timer);
+        QTimer look;
+        connect(&look, &QTimer::timeout, &fmmain, [&] {
+            QMessageBox *shown = fmmain.findChild<QMessageBox *>();
+            if (!shown || !shown->isVisible())
+                return;
+            look.stop();
+            box = shown;
+            told = shown->text();
+            heldBehind = QApplication::activeModalWidget() != nullptr;
+            fmmain.close();
+        });
+        look.start(20);
+        // only against a program that never ends
+        QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY2(told.startsWith(QStringLiteral("数据库出错")), qPrintable(told));
+        QVERIFY(!heldBehind);
+        QVERIFY(box.isNull());  // closed, and the tick that waited on it has ended
+        QVERIFY(!fmmain.Timer1->isActive());
+        QVERIFY(speech.interrupted());
+        QVERIFY(speech.said().isEmpty());
+    }
+
+    // Another program holds the club file's write lock for longer than the bar may wait (a long
+    // import, an index being built). The bar's tick gives up on it after a few seconds: the outage
+    // is told while the other program still holds the file, the lists show what is there, and
+    // the window goes on with the waiter's own actions, a double-click included.
+    void aFileAnotherProgramHoldsIsToldWhileItIsHeld()
+    {
+        if (TestDb::engineName() != QLatin1String("sqlite"))
+            QSKIP("the embedded file only");
+        TestDb t(true);
+        insertRequest(t.db(), t, QStringLiteral("201号房，第5号座位需要服务"), 2);
+        ScriptedPrompter prompter;
+        Tfmmain fmmain(prompter, iniFor(t), std::make_unique<RecordingVoice>());
+        QVERIFY(startShown(fmmain, {1024, 768}));
+        refresh(fmmain);
+        insertRequest(t.db(), t, QStringLiteral("202号房，第1号座位需要服务"), 1);
+
+        // the other program: takes the write lock, keeps it 12 s, then lets it go and ends
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {t.db().spec().file});
+        QVERIFY(holder.waitForStarted());
+        holder.write("begin immediate;\n.shell sleep 12\ncommit;\n");
+        holder.closeWriteChannel();
+        const auto heldByTheOther = [&] {
+            const ClubDb::QuickWait quick(t.db(), 0);
+            try {
+                t.db().ExecSql(QStringLiteral("update zy_jshuiyy set fcount = fcount where fid = 0"));
+                return false;
+            } catch (const DbError &) {
+                return true;
+            }
+        };
+        QVERIFY(QTest::qWaitFor(heldByTheOther));
+
         fmmain.Timer1Timer();
         fmmain.Timer1->stop();
-        QTest::qWait(50);
-        QCOMPARE(view->model()->rowCount(), 41);
-        QCOMPARE(bar->value(), scrolled);
-        QVERIFY(prompter.errors.isEmpty());
+        const bool toldWhileHeld = holder.state() == QProcess::Running;
+        QCOMPARE(prompter.errors.size(), 1);
+        QVERIFY2(prompter.errors.first().startsWith(QStringLiteral("等待其他程序释放数据超时")), qPrintable(prompter.errors.first()));
+        QVERIFY2(fmmain.StatusPane1->text().endsWith(QLatin1Char(' ') + prompter.errors.first()),
+                 qPrintable(fmmain.StatusPane1->text()));
+        QCOMPARE(fmmain.counter()->goods().rowCount(), 2);
+        fmmain.N2->trigger();
+        QVERIFY(!fmmain.Panel3->isVisible());
+        // a confirmation waits no longer than the tick did, and tells the waiter
+        doubleClickRow(fmmain.DBGrid1, 0);
+        QCOMPARE(prompter.errors.size(), 2);
+        QVERIFY(toldWhileHeld);
+        QVERIFY(holder.waitForFinished(30000));
     }
 };
 

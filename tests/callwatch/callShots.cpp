@@ -1,6 +1,7 @@
 // callshots PREFIX: the alert window at the desk, as the X display shows it, after a member's
 // call (PREFIX-call.png), after a call whose member could not be looked up because the club's
-// file went away (PREFIX-failed-lookup.png), during and after a call whose database server does
+// file went away (PREFIX-failed-lookup.png), after the next call once it is back
+// (PREFIX-recovered.png), during and after a call whose database server does
 // not answer (PREFIX-pending.png, PREFIX-no-answer.png), after a number typed while it still does
 // not (PREFIX-typed-no-answer.png, with the error box) and after 关闭设备 (PREFIX-closed.png).
 // Run under Xvfb at the desk's screen size. Not a test: a look at what the desk reads.
@@ -93,6 +94,14 @@ int main(int argc, char *argv[])
     QFile::rename(file, file + QStringLiteral(".away"));
     call(QStringLiteral("13900139002"));
     if (!lookupFailed(w) || !grab(prefix + QStringLiteral("-failed-lookup.png")))
+        return 3;
+
+    DeviceEventProc(0, HungUp, 0, 0, 0, 0);
+    QFile::rename(file + QStringLiteral(".away"), file);
+    QTest::qWait(3100);  // a lost database is tried again every few seconds
+    call(QStringLiteral("13800138001"));
+    if (!QTest::qWaitFor([&] { return w.Edit2->text() == QStringLiteral("张先生"); }, 60000)
+        || !grab(prefix + QStringLiteral("-recovered.png")))
         return 3;
 
     // the club's server switched off on the network: it takes the connection, never answers

@@ -99,6 +99,19 @@ QString pending(const QString &number)
     return QStringLiteral("pending:") + number;
 }
 
+// A club database server that takes the connection and never answers (switched off on the
+// network, frozen): a server listening on `silent` that nobody serves.
+ConnectionSpec serverOn(const QTcpServer &silent)
+{
+    ConnectionSpec spec;
+    spec.engine = Engine::MariaDB;
+    spec.server = QStringLiteral("127.0.0.1");
+    spec.port = silent.serverPort();
+    spec.database = QStringLiteral("club");
+    spec.user = QStringLiteral("desk");
+    return spec;
+}
+
 } // namespace
 
 // The member call alert: line box events, the member lookup, start-up and the desk's buttons.
@@ -121,6 +134,7 @@ private slots:
     void keysCountSinceRinging();
     void failedLookups();
     void aServerThatDoesNotAnswer();
+    void closingWhileALookupWaits();
     void startUp();
     void startUpWithoutDatabase_data();
     void startUpWithoutDatabase();
@@ -388,13 +402,7 @@ void TestCallAlert::aServerThatDoesNotAnswer()
 {
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    ConnectionSpec spec;
-    spec.engine = Engine::MariaDB;
-    spec.server = QStringLiteral("127.0.0.1");
-    spec.port = silent.serverPort();
-    spec.database = QStringLiteral("club");
-    spec.user = QStringLiteral("desk");
-    m_alert->lookUpIn(spec);
+    m_alert->lookUpIn(serverOn(silent));
 
     const QString first = QStringLiteral("13800138001"), second = QStringLiteral("13900139002"),
                   third = QStringLiteral("02155550000");
@@ -425,6 +433,25 @@ void TestCallAlert::aServerThatDoesNotAnswer()
     QCOMPARE(m_view->log.filter(QStringLiteral("lookup failed:")).size(), 1);
     QCOMPARE(m_log->lines, (QStringList{QStringLiteral("查询会员失败"), QStringLiteral("查询会员失败")}));
     QVERIFY(m_prompter->errors.isEmpty());
+}
+
+// The desk closes the alert while a lookup waits on a server that never answers: the close ends
+// once the lookup's connection gives up on the server, and what the lookup came to reaches nobody.
+void TestCallAlert::closingWhileALookupWaits()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const SystemClock clock;
+    auto lookups = std::make_unique<MemberLookupThread>(serverOn(silent), clock);
+    QStringList answered;
+    QObject desk;
+    connect(lookups.get(), &MemberLookupThread::done, &desk, [&](const LookupAnswer &a) { answered << a.number; });
+    lookups->lookUp(1, QStringLiteral("13800138001"));
+    QTRY_VERIFY(silent.hasPendingConnections());  // the lookup waits on the server
+
+    lookups.reset();
+    QTest::qWait(100);
+    QCOMPARE(answered, QStringList());
 }
 
 void TestCallAlert::startUp()

@@ -225,7 +225,7 @@ void TestFrmCallAlert::aFailedLookupShowsWhy()
     QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
     QTRY_VERIFY(outOfSight(*w));
 
-    db.db().ExecSql(QStringLiteral("drop table zy_hyxx"));
+    db.db().ExecSql(QStringLiteral("alter table zy_hyxx rename to zy_hyxx_away"));
     QCOMPARE(box.send({QStringLiteral("number"), QStringLiteral("38001380"), QStringLiteral("2026-12-12 14:00:00")}), 0);
     QTRY_VERIFY(w->RzStatusPane3->text().endsWith(QStringLiteral(" 查询会员失败")));
     QCOMPARE(w->RzStatusPane2->text(), QStringLiteral("来电号码：38001380 来电时间：2026-12-12 14:00:00"));
@@ -240,6 +240,13 @@ void TestFrmCallAlert::aFailedLookupShowsWhy()
 
     QCOMPARE(box.send({QStringLiteral("hangup")}), 0);
     QTRY_VERIFY(outOfSight(*w));
+
+    // The database answers again: the next member shows, and the status bar no longer says
+    // that looking up members fails.
+    db.db().ExecSql(QStringLiteral("alter table zy_hyxx_away rename to zy_hyxx"));
+    QCOMPARE(box.send({QStringLiteral("call"), QStringLiteral("13900139002")}), 0);
+    QTRY_COMPARE(w->Edit2->text(), QStringLiteral("李女士"));
+    QTRY_VERIFY2(w->RzStatusPane3->text().endsWith(QStringLiteral(" 查询会员已恢复正常")), qPrintable(w->RzStatusPane3->text()));
 }
 
 void TestFrmCallAlert::startUpWithoutDatabaseEnds()
