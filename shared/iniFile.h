@@ -8,7 +8,8 @@
 
 // connect.ini: the club's settings file beside each program. GBK text, or UTF-8 when it starts
 // with a byte-order mark or is written in UTF-8 without one (what Linux editors save); a write
-// keeps the file's encoding, line ends and mode. Sections and keys matched without regard to
+// keeps the file's encoding, line ends, mode, owner and group, and a file it creates is the
+// owner's only (it holds the database password). Sections and keys matched without regard to
 // case, values after the first "=". Nothing is cached: every read opens the file, as the
 // programs expect when the settings dialog or another program has just written it.
 // A connect.ini that cannot be written: the message names the file, forOperator() also says

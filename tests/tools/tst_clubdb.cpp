@@ -18,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // clubdb as an operator runs it on a fresh workstation: folders that are not there yet, a
@@ -31,7 +32,8 @@ private slots:
     void databaseIsTheOwnersOnly();
     void printSchemaNamesItsEngine_data();
     void printSchemaNamesItsEngine();
-    void existingIniBecomesTheOwnersOnly();
+    void iniKeepsItsModeOrIsTheOwnersOnly_data();
+    void iniKeepsItsModeOrIsTheOwnersOnly();
     void refusesAnExistingDatabase();
     void failureHalfWayLeavesNothing();
     void upgradeAddsTheMissingIndexes();
@@ -205,25 +207,39 @@ bool mariaDatabaseExists(ClubDb &db, const QString &name)
 
 } // namespace
 
-void TestClubDb::existingIniBecomesTheOwnersOnly()
+void TestClubDb::iniKeepsItsModeOrIsTheOwnersOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<uint>("modeAfter");
+    // one the club's administrator made group-readable for the programs' users keeps its mode
+    QTest::newRow("there before, 0644") << true << 0644u;
+    QTest::newRow("made by clubdb") << false << 0600u;
+}
+
+void TestClubDb::iniKeepsItsModeOrIsTheOwnersOnly()
 {
     if (!onSqlite())
         QSKIP("the SQLite variant covers it");
-    // a connect.ini everyone could read gets the connection string (a password, on a server)
-    const QString ini = m_dir.filePath(QStringLiteral("shared/connect.ini"));
-    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    {
+    QFETCH(bool, existing);
+    QFETCH(uint, modeAfter);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("shared/connect.ini"));
+    QByteArray before;
+    if (existing) {
+        QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+        before = "[connect]\r\nflc=2\r\n";
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[connect]\r\nflc=2\r\n");
+        f.write(before);
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0644) == 0);
     }
-    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const Run run = clubdb({QStringLiteral("--ini"), ini, m_dir.filePath(QStringLiteral("shared/club.db"))});
+    const Run run = clubdb({QStringLiteral("--ini"), ini, dir.filePath(QStringLiteral("shared/club.db"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(QFile::permissions(ini) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(bytesOf(ini), QByteArray("[connect]\r\nflc=2\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    QCOMPARE(uint(st.st_mode & 07777), modeAfter);
+    QCOMPARE(bytesOf(ini), (existing ? before : QByteArray("[connect]\r\n")) + "connectstring=Provider=SQLite;Data Source=club.db\r\n");
 }
 
 void TestClubDb::refusesAnExistingDatabase()

@@ -151,10 +151,8 @@ QString createClubDatabase(const CreateOptions &options, const Clock &clock)
         const QString connectString = isConnectString ? createMariaDb(options, clock, made) : createSqlite(options, clock, made);
         if (!options.iniPath.isEmpty()) {
             const IniFile ini(options.iniPath);
+            // a new file is the owner's only; one that was there keeps the mode its owner gave it
             ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
-            // it may hold a password now: the owner's only, also when it was there before
-            if (!QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                throw ClubError(QStringLiteral("Cannot make %1 readable by its owner only").arg(ini.path()));
         }
         return connectString;
     } catch (const std::exception &e) {
