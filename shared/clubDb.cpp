@@ -648,13 +648,20 @@ void ClubDb::checkFile()
 #endif
 }
 
-// The text names the one of the embedded database's files this program may not write.
+// The text names what this program may not write: one of the embedded database's files, or the
+// folder its -wal and -shm must be made in.
 QString ClubDb::cannotWriteText(const QString &consequence) const
 {
-    const QString unwritable = unwritablePart(m_spec.file);
-    const QString advice = QStringLiteral("请检查文件的所有者和权限");
-    return QStringLiteral("数据库文件不可写：%1（%2）")
-        .arg(unwritable, consequence.isEmpty() ? advice : advice + QStringLiteral("；") + consequence);
+    QString unwritable = unwritablePart(m_spec.file);
+    if (unwritable.isEmpty())
+        unwritable = m_spec.file; // put right meanwhile: the file is what SQLite refused
+    const bool folder = QFileInfo(unwritable).isDir();
+    QString advice = folder ? QStringLiteral("数据库旁的 -wal、-shm 文件无法在其中建立；请检查文件夹的所有者和权限")
+                            : QStringLiteral("请检查文件的所有者和权限");
+    if (!consequence.isEmpty())
+        advice += QStringLiteral("；") + consequence;
+    return (folder ? QStringLiteral("数据库所在的文件夹不可写：%1（%2）") : QStringLiteral("数据库文件不可写：%1（%2）"))
+        .arg(QDir::toNativeSeparators(unwritable), advice);
 }
 
 bool ClubDb::readOnly() const
@@ -662,7 +669,11 @@ bool ClubDb::readOnly() const
     if (engine() != Engine::SQLite)
         return false;
     sqlite3 *raw = sqliteHandle(connection());
-    return raw && sqlite3_db_readonly(raw, "main") == 1;
+    if (raw && sqlite3_db_readonly(raw, "main") == 1)
+        return true;
+    // SQLite opens the file for writing while a -wal or -shm it cannot write, or a folder it
+    // cannot make them in, fails the first write
+    return !unwritablePart(m_spec.file).isEmpty();
 }
 
 void ClubDb::reportLost(const QString &why)

@@ -42,6 +42,8 @@ private slots:
     void lookRefusesAndLeavesTheTarget_data();
     void lookRefusesAndLeavesTheTarget();
     void upgradeTellsEachIndexAsItStands();
+    void unwritableTargetIsNamed_data();
+    void unwritableTargetIsNamed();
     void iniOnAFullDiskIsLeftAsItWas_data();
     void iniOnAFullDiskIsLeftAsItWas();
 
@@ -446,6 +448,57 @@ void TestClubDb::upgradeTellsEachIndexAsItStands()
     QCOMPARE(run.out, QStringLiteral("clubdb: added the index ix_sms_mess_fstate_fdatetime\n"));
     QVERIFY2(run.err.contains(QStringLiteral("ux_zy_room_fh")), qPrintable(run.err));
     QCOMPARE(clubschema::missingIndexes(db).size(), 1);
+}
+
+void TestClubDb::unwritableTargetIsNamed_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("folder"); // the folder is not the user's; else the file is read-only
+    QTest::addColumn<QString>("cause");
+    const QString folderCause = QStringLiteral("cannot be opened: this user may not write its folder %1, where SQLite must make the -wal and -shm files");
+    QTest::newRow("--summary, a folder the user may not write") << "--summary" << true << folderCause;
+    QTest::newRow("--upgrade, a folder the user may not write") << "--upgrade" << true << folderCause;
+    QTest::newRow("--upgrade, a read-only file")
+        << "--upgrade" << false << QStringLiteral("can be read but not written: this user may not write %1; give it the owner or mode");
+}
+
+void TestClubDb::unwritableTargetIsNamed()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    if (::geteuid() != 0)
+        QSKIP("a file and folder of two users take the superuser to make");
+    QFETCH(QString, option);
+    QFETCH(bool, folder);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("club.db"));
+    QCOMPARE(clubdb({QStringLiteral("--demo"), file}).exitCode, 0);
+    {
+        // an index of a later release is missing: the upgrade has work to do
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        c.setDatabaseName(file);
+        QVERIFY(c.open());
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("drop index ix_sms_mess_fstate_fdatetime")));
+        c.close();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    }
+    const uint user = AsPlainUser::uid();
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    if (folder) {
+        QVERIFY(::chown(QFile::encodeName(file).constData(), user, user) == 0); // the file is the user's, the folder not
+    } else {
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), user, user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0); // the folder is the user's, the file not
+    }
+    const QByteArray before = bytesOf(file);
+
+    const Run run = clubdb({option, file}, RLIM_INFINITY, user);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(cause.arg(folder ? dir.path() : file)), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("holds no club database")), qPrintable(run.err));
+    QCOMPARE(bytesOf(file), before);
 }
 
 void TestClubDb::iniOnAFullDiskIsLeftAsItWas_data()
