@@ -732,16 +732,17 @@ void ClubDb::runUnit(const std::function<void()> &work)
         return;
     }
     auto why = [](const DbError &e) { return operatorReason(e, e.message()); };
+    // Still lost: a new try at most every few seconds, so a server that is down does not hold
+    // every request up by its connect time. Meanwhile the last try's reason is told.
+    if (m_lostReported && QDateTime::currentMSecsSinceEpoch() < m_nextReopenMs)
+        throw DbError(QStringLiteral("The club database is still out of reach"),
+                      m_lostWhy.isEmpty() ? QStringLiteral("数据库仍无法连接") : QStringLiteral("数据库仍无法连接：") + m_lostWhy,
+                      true);
     bool reopened = false;
     try {
         if (m_lostReported) {
-            // Still lost: a new try at most every few seconds, so a server that is down does
-            // not hold every request up by its connect time.
             reopened = true;
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (now < m_nextReopenMs)
-                throw DbError(QStringLiteral("The club database is still out of reach"), QStringLiteral("数据库仍无法连接"), true);
-            m_nextReopenMs = now + ReopenPauseMs;
+            m_nextReopenMs = QDateTime::currentMSecsSinceEpoch() + ReopenPauseMs;
             reopen();
         }
         checkFile();
@@ -750,6 +751,9 @@ void ClubDb::runUnit(const std::function<void()> &work)
         // the server broke a deadlock with another program's work by ending this unit
         work();
     } catch (const DbError &e) {
+        // the reason told while the database stays out of reach
+        if (e.connectionLost())
+            m_lostWhy = why(e);
         if (!e.connectionLost() || reopened)
             throw;
         reportLost(why(e));

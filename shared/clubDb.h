@@ -185,6 +185,7 @@ private:
     std::function<void(const QString &)> m_report;
     StatementObserver m_observer;
     bool m_lostReported = false;
+    QString m_lostWhy; // the operator's reason of the last failure to reach the database
     // The server has rolled the open unit back: every statement of it fails from here on (none
     // may run outside it), and its commit raises.
     bool m_unitRolledBack = false;

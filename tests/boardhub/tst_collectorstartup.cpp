@@ -33,6 +33,7 @@ private slots:
     void startingByHandOnATakenPort();
     void unwritableDatabaseIsToldAtStart_data();
     void unwritableDatabaseIsToldAtStart();
+    void tickBoxGivesTheReason();
     void windowHideShowAndEnd();
     void staffTickFaultToldOncePerOutage_data();
     void staffTickFaultToldOncePerOutage();
@@ -421,6 +422,25 @@ void TestCollectorStartup::unwritableDatabaseIsToldAtStart()
     QCOMPARE(shown(c.request("601#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
     QVERIFY2(count(QStringLiteral("数据库连接中断")) <= 1, qPrintable(c.log.lines.join(QLatin1Char('\n'))));
     QCOMPARE(count(QStringLiteral("数据库连接已恢复")), 0);
+}
+
+void TestCollectorStartup::tickBoxGivesTheReason()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    HubFixture f({QStringLiteral("autocj=1"), QStringLiteral("autolp=1")});
+    QVERIFY(f.started);
+    f.hub->Timer1.stop(); // the test ticks itself
+    f.hub->Timer3.stop();
+    const QString file = f.hub->db().spec().file;
+    f.t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
+    // a board finds the database gone first; the staff tick comes before the next try
+    QCOMPARE(shown(f.request("602#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QVERIFY(f.hub->db().isLost());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still out of reach")));
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors, QStringList{QStringLiteral("数据库仍无法连接：数据库文件已不存在：") + file});
 }
 
 QTEST_MAIN(TestCollectorStartup)
