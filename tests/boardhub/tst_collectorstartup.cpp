@@ -428,11 +428,10 @@ void TestCollectorStartup::tickBoxGivesTheReason()
 {
     if (TestDb::engineName() != QLatin1String("sqlite"))
         QSKIP("the embedded file only");
-    HubFixture f({QStringLiteral("autocj=1"), QStringLiteral("autolp=1")});
+    HubFixture f; // collecting
     QVERIFY(f.started);
-    f.hub->Timer1.stop(); // the test ticks itself
-    f.hub->Timer3.stop();
     const QString file = f.hub->db().spec().file;
+    f.hub->Timer1.stop(); // the staff tick comes when the test says
     f.t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
     QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
     // a board finds the database gone first; the staff tick comes before the next try
