@@ -103,10 +103,13 @@ QString ConnectionSpec::describe() const
     switch (engine) {
     case Engine::SQLite:
         return QStringLiteral("SQLite file %1").arg(file);
-    case Engine::MariaDB:
+    case Engine::MariaDB: {
+        // a connection to the server alone (clubdb's, to create a database) names no database
+        const QString which = database.isEmpty() ? QString() : QStringLiteral(", database ") + database;
         if (!socket.isEmpty())
-            return QStringLiteral("MariaDB on socket %1, database %2").arg(socket, database);
-        return QStringLiteral("MariaDB on %1:%2, database %3").arg(server).arg(port ? port : 3306).arg(database);
+            return QStringLiteral("MariaDB on socket %1%2").arg(socket, which);
+        return QStringLiteral("MariaDB on %1:%2%3").arg(server).arg(port ? port : 3306).arg(which);
+    }
     case Engine::SqlServer:
         return QStringLiteral("SQL Server (%1) on %2, database %3").arg(provider, server, database);
     }
@@ -118,10 +121,12 @@ QString ConnectionSpec::describeForOperator() const
     switch (engine) {
     case Engine::SQLite:
         return file;
-    case Engine::MariaDB:
+    case Engine::MariaDB: {
+        const QString which = database.isEmpty() ? QString() : QStringLiteral("，数据库 ") + database;
         if (!socket.isEmpty())
-            return QStringLiteral("MariaDB %1，数据库 %2").arg(socket, database);
-        return QStringLiteral("MariaDB %1:%2，数据库 %3").arg(server).arg(port ? port : 3306).arg(database);
+            return QStringLiteral("MariaDB %1%2").arg(socket, which);
+        return QStringLiteral("MariaDB %1:%2%3").arg(server).arg(port ? port : 3306).arg(which);
+    }
     case Engine::SqlServer:
         return QStringLiteral("SQL Server %1，数据库 %2").arg(server, database);
     }

@@ -44,6 +44,8 @@ private slots:
     void upgradeTellsEachIndexAsItStands();
     void unwritableTargetIsNamed_data();
     void unwritableTargetIsNamed();
+    void unreachableServerNamesTheDatabase_data();
+    void unreachableServerNamesTheDatabase();
     void iniOnAFullDiskIsLeftAsItWas_data();
     void iniOnAFullDiskIsLeftAsItWas();
 
@@ -499,6 +501,26 @@ void TestClubDb::unwritableTargetIsNamed()
     QVERIFY2(run.err.contains(cause.arg(folder ? dir.path() : file)), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QStringLiteral("holds no club database")), qPrintable(run.err));
     QCOMPARE(bytesOf(file), before);
+}
+
+void TestClubDb::unreachableServerNamesTheDatabase_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("create") << "--demo";
+    QTest::newRow("--summary") << "--summary";
+    QTest::newRow("--upgrade") << "--upgrade";
+}
+
+void TestClubDb::unreachableServerNamesTheDatabase()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it: no server answers");
+    QFETCH(QString, option);
+    // nothing listens on port 1
+    const Run run = clubdb({option, QStringLiteral("Provider=MariaDB;Server=127.0.0.1;Port=1;Database=club;User ID=club;Password=s3cret")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("clubdb: MariaDB on 127.0.0.1:1, database club: ")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("database )")) && !run.err.contains(QStringLiteral("s3cret")), qPrintable(run.err));
 }
 
 void TestClubDb::iniOnAFullDiskIsLeftAsItWas_data()

@@ -116,7 +116,13 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock, MadeSoFar &mad
     {
         ConnectionSpec server = spec;
         server.database.clear();
-        auto admin = ClubDb::open(server, clock);
+        std::unique_ptr<ClubDb> admin;
+        try {
+            admin = ClubDb::open(server, clock);
+        } catch (const DbError &e) {
+            // the link is to the server alone: the operator reads which database was meant
+            throw ClubError(QStringLiteral("%1: %2").arg(spec.describe(), e.message()));
+        }
         const bool exists = admin->RecordExists(
             QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {spec.database});
         if (exists) {
