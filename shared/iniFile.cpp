@@ -308,7 +308,7 @@ Stored store(const QString &path, const QByteArray &bytes, bool exists, const QB
         return rewriteInPlace(path, bytes, old);
     const Owner owner = exists ? ownerToKeep(path) : Owner();
     const QFileDevice::FileError error = replace(path, bytes, exists, owner);
-    if (error == OwnerNotKept)
+    if (owner.handOver && error == OwnerNotKept)
         return rewriteInPlace(path, bytes, old);
     return {error};
 }
