@@ -41,7 +41,9 @@ public:
     // Replaces the key's line or adds it (creating section and file); every other line stays.
     // The file afterwards holds the whole new text, or, when the write fails (a full disk too),
     // its old text: then IniWriteError "Unable to write to <file>" is raised. The file is
-    // replaced in one step; where its folder cannot be written but the file can, it is written
+    // replaced in one step, the new one given the old one's owner and group; where its folder
+    // cannot be written but the file can, or where the new file may not be given to the old
+    // one's owner or group (only the superuser may give a file to another user), it is written
     // in place and its old bytes are put back when the new ones do not fit.
     void write(const QString &section, const QString &key, const QString &value) const;
 
