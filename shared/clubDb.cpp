@@ -103,10 +103,13 @@ QString ConnectionSpec::describe() const
     switch (engine) {
     case Engine::SQLite:
         return QStringLiteral("SQLite file %1").arg(file);
-    case Engine::MariaDB:
+    case Engine::MariaDB: {
+        // a connection to the server alone (clubdb's, to create a database) names no database
+        const QString which = database.isEmpty() ? QString() : QStringLiteral(", database ") + database;
         if (!socket.isEmpty())
-            return QStringLiteral("MariaDB on socket %1, database %2").arg(socket, database);
-        return QStringLiteral("MariaDB on %1:%2, database %3").arg(server).arg(port ? port : 3306).arg(database);
+            return QStringLiteral("MariaDB on socket %1%2").arg(socket, which);
+        return QStringLiteral("MariaDB on %1:%2%3").arg(server).arg(port ? port : 3306).arg(which);
+    }
     case Engine::SqlServer:
         return QStringLiteral("SQL Server (%1) on %2, database %3").arg(provider, server, database);
     }
@@ -118,10 +121,12 @@ QString ConnectionSpec::describeForOperator() const
     switch (engine) {
     case Engine::SQLite:
         return file;
-    case Engine::MariaDB:
+    case Engine::MariaDB: {
+        const QString which = database.isEmpty() ? QString() : QStringLiteral("，数据库 ") + database;
         if (!socket.isEmpty())
-            return QStringLiteral("MariaDB %1，数据库 %2").arg(socket, database);
-        return QStringLiteral("MariaDB %1:%2，数据库 %3").arg(server).arg(port ? port : 3306).arg(database);
+            return QStringLiteral("MariaDB %1%2").arg(socket, which);
+        return QStringLiteral("MariaDB %1:%2%3").arg(server).arg(port ? port : 3306).arg(which);
+    }
     case Engine::SqlServer:
         return QStringLiteral("SQL Server %1，数据库 %2").arg(server, database);
     }
@@ -651,13 +656,20 @@ void ClubDb::checkFile()
 #endif
 }
 
-// The text names the one of the embedded database's files this program may not write.
+// The text names what this program may not write: one of the embedded database's files, or the
+// folder its -wal and -shm must be made in.
 QString ClubDb::cannotWriteText(const QString &consequence) const
 {
-    const QString unwritable = unwritablePart(m_spec.file);
-    const QString advice = QStringLiteral("请检查文件的所有者和权限");
-    return QStringLiteral("数据库文件不可写：%1（%2）")
-        .arg(unwritable, consequence.isEmpty() ? advice : advice + QStringLiteral("；") + consequence);
+    QString unwritable = unwritablePart(m_spec.file);
+    if (unwritable.isEmpty())
+        unwritable = m_spec.file; // put right meanwhile: the file is what SQLite refused
+    const bool folder = QFileInfo(unwritable).isDir();
+    QString advice = folder ? QStringLiteral("数据库旁的 -wal、-shm 文件无法在其中建立；请检查文件夹的所有者和权限")
+                            : QStringLiteral("请检查文件的所有者和权限");
+    if (!consequence.isEmpty())
+        advice += QStringLiteral("；") + consequence;
+    return (folder ? QStringLiteral("数据库所在的文件夹不可写：%1（%2）") : QStringLiteral("数据库文件不可写：%1（%2）"))
+        .arg(QDir::toNativeSeparators(unwritable), advice);
 }
 
 bool ClubDb::readOnly() const
@@ -665,7 +677,11 @@ bool ClubDb::readOnly() const
     if (engine() != Engine::SQLite)
         return false;
     sqlite3 *raw = sqliteHandle(connection());
-    return raw && sqlite3_db_readonly(raw, "main") == 1;
+    if (raw && sqlite3_db_readonly(raw, "main") == 1)
+        return true;
+    // SQLite opens the file for writing while a -wal or -shm it cannot write, or a folder it
+    // cannot make them in, fails the first write
+    return !unwritablePart(m_spec.file).isEmpty();
 }
 
 void ClubDb::reportLost(const QString &why)
@@ -724,16 +740,17 @@ void ClubDb::runUnit(const std::function<void()> &work)
         return;
     }
     auto why = [](const DbError &e) { return operatorReason(e, e.message()); };
+    // Still lost: a new try at most every few seconds, so a server that is down does not hold
+    // every request up by its connect time. Meanwhile the last try's reason is told.
+    if (m_lostReported && QDateTime::currentMSecsSinceEpoch() < m_nextReopenMs)
+        throw DbError(QStringLiteral("The club database is still out of reach"),
+                      m_lostWhy.isEmpty() ? QStringLiteral("数据库仍无法连接") : QStringLiteral("数据库仍无法连接：") + m_lostWhy,
+                      true);
     bool reopened = false;
     try {
         if (m_lostReported) {
-            // Still lost: a new try at most every few seconds, so a server that is down does
-            // not hold every request up by its connect time.
             reopened = true;
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (now < m_nextReopenMs)
-                throw DbError(QStringLiteral("The club database is still out of reach"), QStringLiteral("数据库仍无法连接"), true);
-            m_nextReopenMs = now + ReopenPauseMs;
+            m_nextReopenMs = QDateTime::currentMSecsSinceEpoch() + ReopenPauseMs;
             reopen();
         }
         checkFile();
@@ -742,6 +759,9 @@ void ClubDb::runUnit(const std::function<void()> &work)
         // the server broke a deadlock with another program's work by ending this unit
         work();
     } catch (const DbError &e) {
+        // the reason told while the database stays out of reach
+        if (e.connectionLost())
+            m_lostWhy = why(e);
         if (!e.connectionLost() || reopened)
             throw;
         reportLost(why(e));

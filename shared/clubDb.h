@@ -117,12 +117,14 @@ public:
 
     // True between a lost link and its recovery.
     bool isLost() const { return m_lostReported; }
-    // True when the embedded file could be opened for reading only (its owner or mode lets this
-    // user read it, not write it). Reading works; a write fails, and counts the database as lost,
-    // to be opened anew once the file is put right.
+    // True when this program may not write the embedded database: the file opened for reading
+    // only (its owner or mode lets this user read it, not write it), a -wal or -shm beside it
+    // that this user may not write, or a folder the missing ones cannot be made in. Reading may
+    // work; a write fails, and counts the database as lost, to be opened anew once put right.
     bool readOnly() const;
     // The operator's text for an embedded database that cannot be written, naming the file (the
-    // database, its -wal or its -shm), with what follows from it when `consequence` is given.
+    // database, its -wal or its -shm) or the folder, with what follows from it when
+    // `consequence` is given.
     QString cannotWriteText(const QString &consequence = {}) const;
     // True while a unit of work is open on the connection.
     bool inTransaction() const { return m_depth > 0; }
@@ -183,6 +185,7 @@ private:
     std::function<void(const QString &)> m_report;
     StatementObserver m_observer;
     bool m_lostReported = false;
+    QString m_lostWhy; // the operator's reason of the last failure to reach the database
     // The server has rolled the open unit back: every statement of it fails from here on (none
     // may run outside it), and its commit raises.
     bool m_unitRolledBack = false;

@@ -52,13 +52,21 @@ FileIdentity fileIdentity(const QString &path)
 
 QString unwritablePart(const QString &file)
 {
-    if (writableByMe(file)) {
-        for (const QString &suffix : SideFiles) {
-            if (QFileInfo::exists(file + suffix) && !writableByMe(file + suffix))
-                return file + suffix;
-        }
+    if (!writableByMe(file))
+        return file;
+    bool sideFileToMake = false;
+    for (const QString &suffix : SideFiles) {
+        if (!QFileInfo::exists(file + suffix))
+            sideFileToMake = true;
+        else if (!writableByMe(file + suffix))
+            return file + suffix;
     }
-    return file;
+    // SQLite makes the -wal and -shm beside the file as it opens it, and takes them away when the
+    // last program closes it: a folder that may not be written keeps a writable file from use
+    const QString folder = QFileInfo(file).absolutePath();
+    if (sideFileToMake && !writableByMe(folder))
+        return folder;
+    return {};
 }
 
 } // namespace clubfile

@@ -20,8 +20,10 @@ struct FileIdentity
 };
 FileIdentity fileIdentity(const QString &path);
 
-// The one of the three files this program may not write: the database file first, then a side
-// file that is there; the database file's path when all can be written.
+// What keeps this program from writing the embedded database: the database file first, then a
+// side file that is there (another user's, read-only), then the folder when a side file is not
+// there and cannot be made in it; "" when nothing does. The one check behind start-up's warning,
+// a reopen that finds the database still unwritable, and the operator's message naming it.
 QString unwritablePart(const QString &file);
 
 } // namespace clubfile

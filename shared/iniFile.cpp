@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -73,32 +74,30 @@ bool inLatinWord(const QString &text, qsizetype at)
 }
 
 // A file without a byte-order mark is UTF-8 when all of it is valid UTF-8 without a character
-// beyond the Basic Multilingual Plane, and its text beyond ASCII is either Chinese (some CJK or
-// full-width character) or accented Latin letters inside ASCII words, as in a password. GBK
-// Chinese seldom forms valid UTF-8; where it does, it reads as a character beyond the BMP (the
-// four bytes of 皓博, 翊安 and the like), or as Cyrillic, Greek, symbols or Latin letters standing
-// on their own (一楼, 泉水, 楼): such a file stays GBK. A GBK name glued to ASCII letters whose
-// bytes read as accented Latin letters ("A锚") is the one case taken for UTF-8.
+// beyond the Basic Multilingual Plane, and every character of it beyond ASCII is either Chinese
+// (a CJK or full-width character) or an accented Latin letter inside an ASCII word, as in a
+// password. GBK Chinese seldom forms valid UTF-8; where it does, it reads as a character beyond
+// the BMP (the four bytes of 皓博, 翊安 and the like), or as Cyrillic, Greek, Arabic, symbols or
+// Latin letters standing on their own (一楼, 泉水, 楼), now and then beside a CJK character
+// (唷颁浮 reads as an Arabic letter and 両): one such character keeps the whole file GBK. A GBK
+// name glued to ASCII letters whose bytes read as accented Latin letters ("A锚") is the one case
+// taken for UTF-8.
 bool writtenInUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return false;
-    bool chinese = false, beyondAscii = false, latinWordsOnly = true;
+    bool beyondAscii = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0x80)
             continue;
-        if (QChar::isSurrogate(c))
+        if (QChar::isSurrogate(c) || !(isCjk(c) || inLatinWord(text, i)))
             return false;
         beyondAscii = true;
-        if (isCjk(c))
-            chinese = true;
-        else if (!inLatinWord(text, i))
-            latinWordsOnly = false;
     }
-    return chinese || (beyondAscii && latinWordsOnly);
+    return beyondAscii;
 }
 
 IniText load(const QString &path, bool *exists)
@@ -206,10 +205,40 @@ QString whyUnwritable(const QString &path, const Stored &stored, qint64 needed =
     return QStringLiteral("写入出错") + after;
 }
 
+// Who the file belongs to, where a replacing write must hand the new file over: the owner and
+// group of the file it replaces when they are not this program's own.
+struct Owner
+{
+    bool handOver = false;
+#ifdef Q_OS_UNIX
+    uid_t uid = 0;
+    gid_t gid = 0;
+#endif
+};
+
+Owner ownerToKeep(const QString &path)
+{
+    Owner owner;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        owner.handOver = true;
+        owner.uid = st.st_uid;
+        owner.gid = st.st_gid;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return owner;
+}
+
+// The new file could not be handed to the old one's owner: nothing was written.
+constexpr QFileDevice::FileError OwnerNotKept = QFileDevice::CopyError;
+
 // The file's whole new text in one step: written beside it and put in its place, so a reader
 // sees the old file or the new one. The buffered bytes are written out and checked before the
 // commit: a full disk shows there, and the old file stays.
-QFileDevice::FileError replace(const QString &path, const QByteArray &bytes, bool exists)
+QFileDevice::FileError replace(const QString &path, const QByteArray &bytes, bool exists, const Owner &owner)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -218,6 +247,16 @@ QFileDevice::FileError replace(const QString &path, const QByteArray &bytes, boo
     // an existing one keeps its mode.
     if (!exists && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QFileDevice::PermissionsError;
+#ifdef Q_OS_UNIX
+    // A file set up by the superuser for the user the programs run as (or the other way round)
+    // stays that user's: the program that reads it next must still be able to.
+    if (owner.handOver && ::fchown(file.handle(), owner.uid, owner.gid) != 0) {
+        file.cancelWriting();
+        return OwnerNotKept;
+    }
+#else
+    Q_UNUSED(owner);
+#endif
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         const QFileDevice::FileError error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
         file.cancelWriting();
@@ -260,12 +299,18 @@ Stored rewriteInPlace(const QString &path, const QByteArray &bytes, const QByteA
     return {error, writeAt0(file, old)};
 }
 
-// Writes the file's new bytes; `old` are its bytes as read, `exists` whether it was there.
+// Writes the file's new bytes; `old` are its bytes as read, `exists` whether it was there. A
+// file that is another user's (or group's) and may not be handed back to them after a replacing
+// write (only the superuser gives a file away) is written in place too: it keeps its owner.
 Stored store(const QString &path, const QByteArray &bytes, bool exists, const QByteArray &old)
 {
     if (exists && !writableByMe(QFileInfo(path).absolutePath()))
         return rewriteInPlace(path, bytes, old);
-    return {replace(path, bytes, exists)};
+    const Owner owner = exists ? ownerToKeep(path) : Owner();
+    const QFileDevice::FileError error = replace(path, bytes, exists, owner);
+    if (owner.handOver && error == OwnerNotKept)
+        return rewriteInPlace(path, bytes, old);
+    return {error};
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 
 // connect.ini: the club's settings file beside each program. GBK text, or UTF-8 when it starts
 // with a byte-order mark or is written in UTF-8 without one (what Linux editors save); a write
-// keeps the file's encoding, line ends and mode. Sections and keys matched without regard to
+// keeps the file's encoding, line ends, mode, owner and group, and a file it creates is the
+// owner's only (it holds the database password). Sections and keys matched without regard to
 // case, values after the first "=". Nothing is cached: every read opens the file, as the
 // programs expect when the settings dialog or another program has just written it.
 // A connect.ini that cannot be written: the message names the file, forOperator() also says
@@ -40,7 +41,9 @@ public:
     // Replaces the key's line or adds it (creating section and file); every other line stays.
     // The file afterwards holds the whole new text, or, when the write fails (a full disk too),
     // its old text: then IniWriteError "Unable to write to <file>" is raised. The file is
-    // replaced in one step; where its folder cannot be written but the file can, it is written
+    // replaced in one step, the new one given the old one's owner and group; where its folder
+    // cannot be written but the file can, or where the new file may not be given to the old
+    // one's owner or group (only the superuser may give a file to another user), it is written
     // in place and its old bytes are put back when the new ones do not fit.
     void write(const QString &section, const QString &key, const QString &value) const;
 

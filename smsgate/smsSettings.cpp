@@ -55,6 +55,4 @@ void SendSettings::save(const IniFile &ini) const
     using namespace smskeys;
     account.write(ini);
     ini.write(Section, AutoSend, autoStart ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw ClubError(QStringLiteral("Unable to write to %1").arg(ini.path()));
 }

@@ -12,6 +12,7 @@
 #include "timeText.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -157,7 +158,12 @@ void ShiftSwap::holdBack(const QString &reason)
     if (reason == m_heldBack)
         return;
     m_heldBack = reason;
-    m_hub.prompter.showError(reason, [this](const QString &t) { m_hub.log.append(t); });
+    // Nobody may be at the desk to click the box away: it opens once this tick is over, and the
+    // next ticks go on trying while it waits. Another reason meanwhile goes to the log, as the
+    // program's error box is taken.
+    QTimer::singleShot(0, &m_boxes, [this, reason] {
+        m_hub.prompter.showError(reason, [this](const QString &t) { m_hub.log.append(t); });
+    });
 }
 
 void ShiftSwap::carryOut(const Plan &plan)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,8 @@ public:
     // when both are on) runs as one unit of the database with its write of fdate: all of it or
     // nothing. A swap that its settings hold back (the days between two swaps not a whole number
     // of at least 1, a connect.ini that cannot be written) changes nothing, is told once in the
-    // program's error box and is tried again at the next tick. Raises what made a swap fail;
+    // program's error box once the tick is over, and is tried again at the next tick, also while
+    // that box waits for a click. Raises what made a swap fail;
     // nothing of it stays.
     void run();
 
@@ -42,7 +44,8 @@ private:
     };
 
     void readKeys();
-    // Tells the operator why the swap that is due cannot run; the same reason only once.
+    // Tells the operator why the swap that is due cannot run; the same reason only once. The box
+    // opens after the tick, so the swap is tried again at the next ticks while it waits.
     void holdBack(const QString &reason);
     // The plan's statements and the write of fdate, in one transaction.
     void carryOut(const Plan &plan);
@@ -54,4 +57,5 @@ private:
     HubContext &m_hub;
     bool m_running = false;
     QString m_heldBack; // the reason last told, until a tick finds nothing held back
+    QObject m_boxes;    // the boxes still to open go with the swap
 };

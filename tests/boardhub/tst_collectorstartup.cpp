@@ -1,6 +1,7 @@
 #include "scriptedPrompter.h"
 #include "hubFixture.h"
 #include "tfmmain.h"
+#include "asPlainUser.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +9,10 @@
 #include <QSystemTrayIcon>
 #include <QSignalSpy>
 #include <QUdpSocket>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+#include <unistd.h>
 
 // Start-up of the collector from connect.ini, and its main window.
 class TestCollectorStartup : public QObject
@@ -26,6 +31,9 @@ private slots:
     void missingIndexIsToldInTheLog();
     void collectionButtons();
     void startingByHandOnATakenPort();
+    void unwritableDatabaseIsToldAtStart_data();
+    void unwritableDatabaseIsToldAtStart();
+    void tickBoxGivesTheReason();
     void windowHideShowAndEnd();
     void staffTickFaultToldOncePerOutage_data();
     void staffTickFaultToldOncePerOutage();
@@ -345,6 +353,93 @@ void TestCollectorStartup::staffTickFaultToldOncePerOutage()
     f.hub->Timer1Timer();
     QCOMPARE(f.prompter.errors.size(), 2);
     QCOMPARE(count(faultLine), 2);
+}
+
+void TestCollectorStartup::unwritableDatabaseIsToldAtStart_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder is the administrator's, else the side files another user's
+    QTest::newRow("-wal and -shm of another user's program, read-only") << false;
+    QTest::newRow("a folder the collector cannot write, the file its own") << true;
+}
+
+void TestCollectorStartup::unwritableDatabaseIsToldAtStart()
+{
+    QFETCH(bool, folder);
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    if (::geteuid() != 0)
+        QSKIP("another user's files take the superuser to make");
+    TestDb t(true);
+    QTemporaryDir dir;
+    t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    const QString file = dir.filePath(QStringLiteral("club.db"));
+    QVERIFY(QFile::copy(t.db().spec().file, file));
+    const QString connectString = QStringLiteral("Provider=SQLite;Data Source=club.db");
+    const QString ini = dir.filePath(QStringLiteral("connect.ini"));
+    IniFile(ini).write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
+    QStringList collectorsOwn{file, ini};
+    std::unique_ptr<ClubDb> othersProgram;
+    QString told;
+    if (folder) {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        told = QStringLiteral("数据库所在的文件夹不可写：") + dir.path();
+    } else {
+        // another user's program has the file open: the -wal and -shm are its, with the file's mode
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        othersProgram = ClubDb::open(connectString, dir.path(), t.clock());
+        othersProgram->GetSqlValue(QStringLiteral("select count(*) from zy_room"));
+        QVERIFY(QFileInfo::exists(file + QStringLiteral("-shm")));
+        collectorsOwn.append(dir.path());
+        told = QStringLiteral("数据库文件不可写：") + file + QStringLiteral("-wal");
+    }
+    const AsPlainUser plain(collectorsOwn);
+    QVERIFY(plain.holds());
+    if (folder) {
+        // SQLite cannot even read the file: the start fails, naming the folder
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("start-up failed")));
+        LoopbackCollector c(t.clock(), ini, connectString, {QStringLiteral("autocj=1")});
+        QVERIFY(!c.started);
+        expectStartupMessage(c.prompter);
+        QVERIFY2(c.prompter.shown.first().detail.startsWith(told), qPrintable(c.prompter.shown.first().detail));
+        return;
+    }
+    // the console says it too
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(told)));
+    LoopbackCollector c(t.clock(), ini, connectString, {QStringLiteral("autocj=1")});
+    QVERIFY(c.started); // the program starts, and says what is wrong
+    c.hub->Timer1.stop();
+    c.hub->Timer3.stop();
+    auto count = [&](const QString &part) {
+        return std::count_if(c.log.lines.cbegin(), c.log.lines.cend(), [&](const QString &l) { return l.contains(part); });
+    };
+    QCOMPARE(count(told), 1);
+
+    // every request fails until it is put right, told once: no recovery between requests
+    QCOMPARE(shown(c.request("602#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    QCOMPARE(shown(c.request("602#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QCOMPARE(shown(c.request("601#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QVERIFY2(count(QStringLiteral("数据库连接中断")) <= 1, qPrintable(c.log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(count(QStringLiteral("数据库连接已恢复")), 0);
+}
+
+void TestCollectorStartup::tickBoxGivesTheReason()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("the embedded file only");
+    HubFixture f; // collecting
+    QVERIFY(f.started);
+    const QString file = f.hub->db().spec().file;
+    f.hub->Timer1.stop(); // the staff tick comes when the test says
+    f.t.db().ExecSql(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
+    // a board finds the database gone first; the staff tick comes before the next try
+    QCOMPARE(shown(f.request("602#3#20#0#2#")), QStringLiteral("f0# ２０号错误"));
+    QVERIFY(f.hub->db().isLost());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still out of reach")));
+    f.hub->Timer1Timer();
+    QCOMPARE(f.prompter.errors, QStringList{QStringLiteral("数据库仍无法连接：数据库文件已不存在：") + file});
 }
 
 QTEST_MAIN(TestCollectorStartup)

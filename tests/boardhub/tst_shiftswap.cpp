@@ -38,6 +38,7 @@ private slots:
     void failureBetweenTheUpdatesChangesNothing();
     void connectIniOutOfTheProgramsHands_data();
     void connectIniOutOfTheProgramsHands();
+    void triedAgainWhileTheBoxWaits();
     void button16();
 };
 
@@ -412,7 +413,7 @@ void TestShiftSwap::heldBackChangesNothing()
     // the keys were read, the file is what holds the swap back
     QCOMPARE(hub.settings.fdshb, keys.contains(QStringLiteral("fdshb=1")) ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(hub.settings.autohb, keys.contains(QStringLiteral("autohb=1")) ? QStringLiteral("1") : QString());
-    QCOMPARE(f.prompter.errors, QStringList{error});
+    QTRY_COMPARE(f.prompter.errors, QStringList{error}); // the box opens after the tick
     QVERIFY(f.hub->Timer3.isActive());
     QCOMPARE(snapshot(f.t.db()), before);
     QCOMPARE(fileBytes(hub.iniPath), file);
@@ -490,7 +491,7 @@ void TestShiftSwap::connectIniOutOfTheProgramsHands()
         QVERIFY(disk.fill());
         tick();
         tick(); // tried again, told once
-        QCOMPARE(f.prompter.errors, QStringList{QStringLiteral("无法写入配置文件 %1：磁盘已满，文件未改变（换班日期 fdate 写不进去），未换班").arg(ini)});
+        QTRY_COMPARE(f.prompter.errors, QStringList{QStringLiteral("无法写入配置文件 %1：磁盘已满，文件未改变（换班日期 fdate 写不进去），未换班").arg(ini)});
         QCOMPARE(snapshot(f.t.db()), before);
         QCOMPARE(fileBytes(ini), file);
         QVERIFY(f.log.lines.isEmpty());
@@ -501,6 +502,46 @@ void TestShiftSwap::connectIniOutOfTheProgramsHands()
     QCOMPARE(f.fdate(), QStringLiteral("2026-12-12"));
     QCOMPARE(f.log.lines, QStringList{Done});
     QCOMPARE(f.prompter.errors.size(), fullDisk ? 1 : 0);
+}
+
+void TestShiftSwap::triedAgainWhileTheBoxWaits()
+{
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("a full disk takes the superuser");
+    HubFixture f(QStringList{});
+    QVERIFY(f.started);
+    setUpFloor(f.t.db());
+    HubContext &hub = f.hub->context();
+    hub.iniPath = disk.filePath(QStringLiteral("connect.ini"));
+    // nearly a page: the date needs a second one, which the full disk does not have
+    QByteArray file = "[connect]\r\nautohb=1\r\n; ";
+    file += QByteArray(4090 - file.size(), '-') + "\r\n";
+    {
+        QFile out(hub.iniPath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    QVERIFY(disk.fill());
+    f.log.clear();
+
+    // nobody at the desk: room is made while the box waits, and the next tick comes
+    bool timerOn = false;
+    QString shiftMeanwhile;
+    f.prompter.whileErrorOpen = [&] {
+        timerOn = f.hub->Timer3.isActive();
+        disk.free();
+        f.hub->Timer3Timer();
+        shiftMeanwhile = shiftOf(f.t.db(), QStringLiteral("51"));
+    };
+    f.hub->Timer3Timer();
+    QTRY_COMPARE(f.prompter.errors.size(), 1);
+    QCOMPARE(f.prompter.errors.first(),
+             QStringLiteral("无法写入配置文件 %1：磁盘已满，文件未改变（换班日期 fdate 写不进去），未换班").arg(hub.iniPath));
+    QVERIFY(timerOn);
+    QCOMPARE(shiftMeanwhile, QStringLiteral("早班"));
+    QCOMPARE(IniFile(hub.iniPath).read(Section, QStringLiteral("fdate")), hub.clock.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(f.log.lines, QStringList{Done});
 }
 
 void TestShiftSwap::button16()

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <optional>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ private slots:
     void unwritableFileRaises();
     void fileWritableInFolderThatIsNot();
     void longValueIsCut();
+    void writeKeepsOwnerAndMode_data();
+    void writeKeepsOwnerAndMode();
     void fullDiskLeavesTheFile_data();
     void fullDiskLeavesTheFile();
 
@@ -216,6 +219,8 @@ void TestIniFile::gbkStaysGbk_data()
     QTest::newRow("雪碧") << QStringLiteral("雪碧");
     QTest::newRow("啤酒") << QStringLiteral("啤酒");
     QTest::newRow("reads as a Latin-1 sign alone") << QStringLiteral("楼");
+    // one CJK character (両) beside one that is neither Chinese nor a Latin letter in a word
+    QTest::newRow("唷颁浮: an Arabic letter beside a CJK one") << QStringLiteral("唷颁浮");
     // four bytes that read as one character beyond the Basic Multilingual Plane
     for (const char *floor : {"皓博", "皓东", "馥华", "皎华", "翊安", "窦长"})
         QTest::newRow(floor) << QString::fromUtf8(floor);
@@ -304,6 +309,64 @@ void TestIniFile::longValueIsCut()
     const QString chinese(700, QChar(0x697C)); // 楼
     const QString utf8 = writeFile("[connect]\nsmsqm=" + chinese.toUtf8() + "\n");
     QCOMPARE(IniFile(utf8).read(QStringLiteral("connect"), QStringLiteral("smsqm")), chinese.left(682));
+}
+
+void TestIniFile::writeKeepsOwnerAndMode_data()
+{
+    QTest::addColumn<bool>("superuser"); // the write is made by the superuser, else by another user
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("set up by the superuser for the club's user: replaced, handed back") << true << 0600u;
+    QTest::newRow("the club's user's, group-readable: replaced, handed back") << true << 0640u;
+    QTest::newRow("another user's, group-writable: written in place") << false << 0664u;
+}
+
+void TestIniFile::writeKeepsOwnerAndMode()
+{
+    // The club's user owns connect.ini; the write comes from someone else. The next program the
+    // club's user starts must still read it.
+    QFETCH(bool, superuser);
+    QFETCH(uint, mode);
+    if (::geteuid() != 0)
+        QSKIP("another user's file takes the superuser to make");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(qPrintable(dir.path()), 0777) == 0); // the writer may replace the file
+    const QString path = dir.filePath(QStringLiteral("connect.ini"));
+    const QByteArray before = "[connect]\r\nflc=2\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const uid_t clubUser = AsPlainUser::uid();
+    const gid_t clubGroup = 4321;
+    QVERIFY(::chown(qPrintable(path), clubUser, clubGroup) == 0);
+    QVERIFY(::chmod(qPrintable(path), mode) == 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // a user of the file's group, not its owner
+        if (!superuser && (::setgroups(0, nullptr) != 0 || ::setgid(clubGroup) != 0 || ::setuid(4322) != 0))
+            ::_exit(3);
+        try {
+            IniFile(path).write(QStringLiteral("connect"), QStringLiteral("fdate"), QStringLiteral("2026-12-12"));
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytesOf(path), before + "fdate=2026-12-12\r\n");
+    struct stat st {};
+    QVERIFY(::stat(qPrintable(path), &st) == 0);
+    QCOMPARE(st.st_uid, clubUser);
+    QCOMPARE(st.st_gid, clubGroup);
+    QCOMPARE(uint(st.st_mode & 07777), mode);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("connect.ini")});
 }
 
 void TestIniFile::fullDiskLeavesTheFile_data()

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // clubdb as an operator runs it on a fresh workstation: folders that are not there yet, a
@@ -31,7 +32,8 @@ private slots:
     void databaseIsTheOwnersOnly();
     void printSchemaNamesItsEngine_data();
     void printSchemaNamesItsEngine();
-    void existingIniBecomesTheOwnersOnly();
+    void iniKeepsItsModeOrIsTheOwnersOnly_data();
+    void iniKeepsItsModeOrIsTheOwnersOnly();
     void refusesAnExistingDatabase();
     void failureHalfWayLeavesNothing();
     void upgradeAddsTheMissingIndexes();
@@ -40,6 +42,10 @@ private slots:
     void lookRefusesAndLeavesTheTarget_data();
     void lookRefusesAndLeavesTheTarget();
     void upgradeTellsEachIndexAsItStands();
+    void unwritableTargetIsNamed_data();
+    void unwritableTargetIsNamed();
+    void unreachableServerNamesTheDatabase_data();
+    void unreachableServerNamesTheDatabase();
     void iniOnAFullDiskIsLeftAsItWas_data();
     void iniOnAFullDiskIsLeftAsItWas();
 
@@ -205,25 +211,39 @@ bool mariaDatabaseExists(ClubDb &db, const QString &name)
 
 } // namespace
 
-void TestClubDb::existingIniBecomesTheOwnersOnly()
+void TestClubDb::iniKeepsItsModeOrIsTheOwnersOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<uint>("modeAfter");
+    // one the club's administrator made group-readable for the programs' users keeps its mode
+    QTest::newRow("there before, 0644") << true << 0644u;
+    QTest::newRow("made by clubdb") << false << 0600u;
+}
+
+void TestClubDb::iniKeepsItsModeOrIsTheOwnersOnly()
 {
     if (!onSqlite())
         QSKIP("the SQLite variant covers it");
-    // a connect.ini everyone could read gets the connection string (a password, on a server)
-    const QString ini = m_dir.filePath(QStringLiteral("shared/connect.ini"));
-    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    {
+    QFETCH(bool, existing);
+    QFETCH(uint, modeAfter);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("shared/connect.ini"));
+    QByteArray before;
+    if (existing) {
+        QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+        before = "[connect]\r\nflc=2\r\n";
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[connect]\r\nflc=2\r\n");
+        f.write(before);
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0644) == 0);
     }
-    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const Run run = clubdb({QStringLiteral("--ini"), ini, m_dir.filePath(QStringLiteral("shared/club.db"))});
+    const Run run = clubdb({QStringLiteral("--ini"), ini, dir.filePath(QStringLiteral("shared/club.db"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(QFile::permissions(ini) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(bytesOf(ini), QByteArray("[connect]\r\nflc=2\r\nconnectstring=Provider=SQLite;Data Source=club.db\r\n"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    QCOMPARE(uint(st.st_mode & 07777), modeAfter);
+    QCOMPARE(bytesOf(ini), (existing ? before : QByteArray("[connect]\r\n")) + "connectstring=Provider=SQLite;Data Source=club.db\r\n");
 }
 
 void TestClubDb::refusesAnExistingDatabase()
@@ -430,6 +450,77 @@ void TestClubDb::upgradeTellsEachIndexAsItStands()
     QCOMPARE(run.out, QStringLiteral("clubdb: added the index ix_sms_mess_fstate_fdatetime\n"));
     QVERIFY2(run.err.contains(QStringLiteral("ux_zy_room_fh")), qPrintable(run.err));
     QCOMPARE(clubschema::missingIndexes(db).size(), 1);
+}
+
+void TestClubDb::unwritableTargetIsNamed_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("folder"); // the folder is not the user's; else the file is read-only
+    QTest::addColumn<QString>("cause");
+    const QString folderCause = QStringLiteral("cannot be opened: this user may not write its folder %1, where SQLite must make the -wal and -shm files");
+    QTest::newRow("--summary, a folder the user may not write") << "--summary" << true << folderCause;
+    QTest::newRow("--upgrade, a folder the user may not write") << "--upgrade" << true << folderCause;
+    QTest::newRow("--upgrade, a read-only file")
+        << "--upgrade" << false << QStringLiteral("can be read but not written: this user may not write %1; give it the owner or mode");
+}
+
+void TestClubDb::unwritableTargetIsNamed()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it");
+    if (::geteuid() != 0)
+        QSKIP("a file and folder of two users take the superuser to make");
+    QFETCH(QString, option);
+    QFETCH(bool, folder);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("club.db"));
+    QCOMPARE(clubdb({QStringLiteral("--demo"), file}).exitCode, 0);
+    {
+        // an index of a later release is missing: the upgrade has work to do
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        c.setDatabaseName(file);
+        QVERIFY(c.open());
+        QVERIFY(QSqlQuery(c).exec(QStringLiteral("drop index ix_sms_mess_fstate_fdatetime")));
+        c.close();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    }
+    const uint user = AsPlainUser::uid();
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    if (folder) {
+        QVERIFY(::chown(QFile::encodeName(file).constData(), user, user) == 0); // the file is the user's, the folder not
+    } else {
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), user, user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0); // the folder is the user's, the file not
+    }
+    const QByteArray before = bytesOf(file);
+
+    const Run run = clubdb({option, file}, RLIM_INFINITY, user);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(cause.arg(folder ? dir.path() : file)), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("holds no club database")), qPrintable(run.err));
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestClubDb::unreachableServerNamesTheDatabase_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("create") << "--demo";
+    QTest::newRow("--summary") << "--summary";
+    QTest::newRow("--upgrade") << "--upgrade";
+}
+
+void TestClubDb::unreachableServerNamesTheDatabase()
+{
+    if (!onSqlite())
+        QSKIP("the SQLite variant covers it: no server answers");
+    QFETCH(QString, option);
+    // nothing listens on port 1
+    const Run run = clubdb({option, QStringLiteral("Provider=MariaDB;Server=127.0.0.1;Port=1;Database=club;User ID=club;Password=s3cret")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("clubdb: MariaDB on 127.0.0.1:1, database club: ")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("database )")) && !run.err.contains(QStringLiteral("s3cret")), qPrintable(run.err));
 }
 
 void TestClubDb::iniOnAFullDiskIsLeftAsItWas_data()

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "clubDb.h"
+#include "clubFile.h"
 #include "clubSchema.h"
 #include "iniFile.h"
 
@@ -115,7 +116,13 @@ QString createMariaDb(const CreateOptions &o, const Clock &clock, MadeSoFar &mad
     {
         ConnectionSpec server = spec;
         server.database.clear();
-        auto admin = ClubDb::open(server, clock);
+        std::unique_ptr<ClubDb> admin;
+        try {
+            admin = ClubDb::open(server, clock);
+        } catch (const DbError &e) {
+            // the link is to the server alone: the operator reads which database was meant
+            throw ClubError(QStringLiteral("%1: %2").arg(spec.describe(), e.message()));
+        }
         const bool exists = admin->RecordExists(
             QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {spec.database});
         if (exists) {
@@ -151,10 +158,8 @@ QString createClubDatabase(const CreateOptions &options, const Clock &clock)
         const QString connectString = isConnectString ? createMariaDb(options, clock, made) : createSqlite(options, clock, made);
         if (!options.iniPath.isEmpty()) {
             const IniFile ini(options.iniPath);
+            // a new file is the owner's only; one that was there keeps the mode its owner gave it
             ini.write(QStringLiteral("connect"), QStringLiteral("connectstring"), connectString);
-            // it may hold a password now: the owner's only, also when it was there before
-            if (!QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                throw ClubError(QStringLiteral("Cannot make %1 readable by its owner only").arg(ini.path()));
         }
         return connectString;
     } catch (const std::exception &e) {
@@ -172,6 +177,20 @@ namespace {
 
 // The first bytes of every SQLite database file.
 const QByteArray SqliteHeader("SQLite format 3\0", 16);
+
+// Why this user cannot work on the SQLite file, naming what it may not write (the file, its -wal
+// or -shm, or its folder: see clubfile::unwritablePart) and what to change.
+ClubError cannotWrite(const QString &name, const QString &part)
+{
+    if (QFileInfo(part).isDir())
+        return ClubError(QStringLiteral("%1 cannot be opened: this user may not write its folder %2, where SQLite must make "
+                                        "the -wal and -shm files beside it; let this user write the folder (its owner or "
+                                        "mode), or run clubdb as a user who may")
+                             .arg(name, part));
+    return ClubError(QStringLiteral("%1 can be read but not written: this user may not write %2; give it the owner or mode "
+                                    "that lets this user write it, or run clubdb as a user who may")
+                         .arg(name, part));
+}
 
 // Whether the target holds a club database, found out without writing to it: another
 // program's file, an empty file or one that is no database at all is left as it was.
@@ -198,8 +217,15 @@ void lookForClubDatabase(const ConnectionSpec &spec, const Clock &clock)
     } catch (const DbError &e) {
         throw ClubError(QStringLiteral("%1: %2").arg(name, e.message()));
     }
-    if (!club)
+    if (!club) {
+        // a file in WAL mode cannot even be read where its -shm cannot be made: that is no sign
+        // of a file without a club database
+        if (spec.engine == Engine::SQLite) {
+            if (const QString part = clubfile::unwritablePart(spec.file); QFileInfo(part).isDir())
+                throw cannotWrite(name, part);
+        }
         throw ClubError(QStringLiteral("%1 holds no club database; create one with clubdb first").arg(name));
+    }
 }
 
 // The target on the command line: a connection string, or else an SQLite file.
@@ -219,6 +245,9 @@ QStringList upgradeClubDatabase(const QString &target, const Clock &clock, const
                                        "--print-upgrade sqlserver and run its statements on the server"));
     lookForClubDatabase(spec, clock);
     auto db = ClubDb::open(spec, clock);
+    // refused before the first index, not by SQLite half-way
+    if (db->readOnly())
+        throw cannotWrite(spec.describe(), clubfile::unwritablePart(spec.file));
     return clubschema::addMissingIndexes(*db, added);
 }
 

@@ -13,7 +13,8 @@ struct CreateOptions
     QString iniPath;    // connect.ini to write; empty: none
 };
 
-// Creates a club database as the options say and writes its connect.ini (the owner's only).
+// Creates a club database as the options say and writes its connect.ini (a new one the owner's
+// only, one that was there keeps its mode and owner).
 // Raises ClubError with a message for the operator; what the run made is removed then (never
 // a database or file it did not make). Returns the connection string written.
 QString createClubDatabase(const CreateOptions &options, const Clock &clock);
