@@ -49,6 +49,7 @@ SendService::SendService(ClubDb &db, Prompter &prompter, CoreLog &log, GatewayCl
       m_gateway(gateway),
       m_account(std::move(account)),
       m_timer(timer2),
+      m_claim(db),
       m_state(QStringLiteral("发送服务"))
 {
     connect(&m_timer, &QTimer::timeout, this, &SendService::Timer2Timer);
@@ -70,6 +71,7 @@ void SendService::startService()
         if (!m_running) {
             // A fresh start: what the gateway did before is told again when it happens again.
             m_trouble = address.isEmpty() ? QString() : noAnswerText(address, true);
+            m_claimRefused = false;
             if (!address.isEmpty())
                 m_log.append(QStringLiteral("%1 (%2)").arg(m_trouble, address.detail));
         }
@@ -89,7 +91,17 @@ void SendService::stopService()
 {
     m_timer.stop();
     m_running = false;
+    releaseClaimWhenIdle();
     setState(QStringLiteral("服务已经停止"));
+}
+
+void SendService::releaseClaimWhenIdle()
+{
+    // A request under way, or an accepted message not yet marked, is still this service's: the
+    // next service would send it again.
+    if (m_running || requestUnderWay() || m_unmarked)
+        return;
+    m_claim.release();
 }
 
 void SendService::Timer2Timer()
@@ -138,6 +150,15 @@ std::optional<SendService::Picked> SendService::pickOldest()
     if (m_unmarked) {
         markAccepted(*m_unmarked);
         m_unmarked.reset();
+    }
+    if (!m_claim.hold()) {
+        m_claimRefused = true;
+        setTrouble(m_claim.problem(), QStringLiteral("Another smsgate sends the club's messages, or the claim cannot be taken"));
+        return std::nullopt;
+    }
+    if (m_claimRefused) {
+        m_claimRefused = false;
+        setTrouble({}, {}, QStringLiteral("本机短信发送服务接替发送"));
     }
 
     const Statement oldest = m_db.dialect().selectTop(
@@ -236,6 +257,8 @@ void SendService::endTick()
         m_lastTickError.clear();
     if (m_running)
         m_timer.start();
+    else
+        releaseClaimWhenIdle();
     emit tickFinished();
 }
 
@@ -264,13 +287,12 @@ void SendService::setState(const QString &state)
     emit statusChanged();
 }
 
-void SendService::setTrouble(const QString &forOperator, const QString &detail)
+void SendService::setTrouble(const QString &forOperator, const QString &detail, const QString &recovered)
 {
     if (forOperator == m_trouble)
         return;
     m_trouble = forOperator;
-    m_log.append(forOperator.isEmpty() ? QStringLiteral("短信网关恢复正常，信息照常发送")
-                                       : QStringLiteral("%1 (%2)").arg(forOperator, detail));
+    m_log.append(forOperator.isEmpty() ? recovered : QStringLiteral("%1 (%2)").arg(forOperator, detail));
     if (m_running)
         emit statusChanged();
 }

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString Pending = QStringLiteral("等待发送");
@@ -73,6 +75,26 @@ struct Rig
     SendService service;
 };
 
+// A workstation's send service on a connection of its own to the club database of `club`.
+struct Desk
+{
+    Desk(TestDb &club, GatewayRecorder &gateway)
+        : db(ClubDb::open(club.connectString(), club.dir(), club.clock(), QStringLiteral("SQLOLEDB.1"))),
+          client({QStringLiteral("127.0.0.1"), gateway.port()}, 10000),
+          service(*db, prompter, log, client,
+                  {QStringLiteral("club01"), QStringLiteral("pw9"), QStringLiteral("9001"), QStringLiteral("【泉舍】")}, timer)
+    {
+        timer.setInterval(20);
+    }
+
+    std::unique_ptr<ClubDb> db;
+    ScriptedPrompter prompter;
+    MemoryLog log;
+    QTimer timer;
+    GatewayClient client;
+    SendService service;
+};
+
 QByteArray query(const QByteArray &target, const QByteArray &key)
 {
     for (const QByteArray &pair : target.mid(target.indexOf('?') + 1).split('&'))
@@ -100,6 +122,8 @@ private slots:
     void rowChangedWhileSent_data();
     void rowChangedWhileSent();
     void oneRequestAtATime();
+    void oneServiceSendsForTheClub_data();
+    void oneServiceSendsForTheClub();
     void startChecks_data();
     void startChecks();
     void startAndStop();
@@ -349,6 +373,90 @@ void TestSmsGateSend::oneRequestAtATime()
     QCOMPARE(rig.gateway.requests.size(), 1);
     QCOMPARE(query(rig.gateway.requests.first().target(), "mobile"), QByteArray("13900000001"));
     QCOMPARE(rig.row(first).value(0), Pending);
+}
+
+void TestSmsGateSend::oneServiceSendsForTheClub_data()
+{
+    QTest::addColumn<QString>("firstEnds"); // how the first service leaves
+    QTest::newRow("stopped") << QStringLiteral("stop");
+    QTest::newRow("program ended") << QStringLiteral("end");
+    QTest::newRow("link lost") << QStringLiteral("link");
+}
+
+// Two workstations with the send service on, one club database: every text goes out once, the
+// second says why it sends nothing, and takes over once the first has stopped, ended or lost
+// its link.
+void TestSmsGateSend::oneServiceSendsForTheClub()
+{
+    QFETCH(QString, firstEnds);
+    if (firstEnds == QLatin1String("link") && TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a link to a database server only");
+    Rig rig;
+    const auto queue = [&rig](int from, int to) {
+        for (int i = from; i < to; ++i)
+            rig.queue(QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("验证码 %1").arg(i),
+                      QStringLiteral("411623"), i);
+    };
+    const auto mobiles = [&rig] {
+        QByteArrayList sent;
+        for (const GatewayRecorder::Request &r : std::as_const(rig.gateway.requests))
+            sent << query(r.target(), "mobile");
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+    const auto expected = [](int to) {
+        QByteArrayList numbers;
+        for (int i = 0; i < to; ++i)
+            numbers << QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        return numbers;
+    };
+    const auto pending = [&rig] {
+        return rig.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess where fstate = ?"), {Pending});
+    };
+    const QString otherSends = QStringLiteral("另一个短信发送服务正在发送本俱乐部的短信，本机不重复发送，待它停止后接替");
+
+    queue(0, 12);
+    auto first = std::make_unique<Desk>(rig.t, rig.gateway);
+    Desk second(rig.t, rig.gateway);
+    first->service.startService();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.gateway.requests.isEmpty(), 20000);
+    second.service.startService();
+    QTRY_COMPARE_WITH_TIMEOUT(second.service.troubleText(), otherSends, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+    QTest::qWait(300); // both keep ticking
+    QCOMPARE(mobiles(), expected(12));
+    QCOMPARE(second.service.troubleText(), otherSends);
+    QCOMPARE(second.log.lines.filter(otherSends).size(), 1);
+    QVERIFY(second.prompter.shown.isEmpty());
+
+    QString session;
+    if (firstEnds == QLatin1String("stop")) {
+        first->service.stopService();
+    } else if (firstEnds == QLatin1String("end")) {
+        first.reset();
+    } else {
+        // The first's session ends on the server (its link is gone) while it waits between ticks.
+        QVERIFY(!first->service.requestUnderWay());
+        first->timer.stop();
+        session = first->db->GetSqlValue(QStringLiteral("select connection_id()"));
+        rig.t.db().ExecSql(QStringLiteral("kill ?"), {session.toLongLong()});
+    }
+    queue(12, 15);
+    QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+    QCOMPARE(mobiles(), expected(15));
+    QTRY_COMPARE_WITH_TIMEOUT(second.service.troubleText(), QString(), 20000);
+    QCOMPARE(second.log.lines.filter(QStringLiteral("本机短信发送服务接替发送")).size(), 1);
+
+    if (first && first->service.running()) {
+        // Its link back, the first finds the second sending and sends nothing.
+        first->timer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(first->service.troubleText(), otherSends, 20000);
+        QVERIFY(first->db->GetSqlValue(QStringLiteral("select connection_id()")) != session);
+        queue(15, 17);
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+        QTest::qWait(300);
+        QCOMPARE(mobiles(), expected(17));
+    }
 }
 
 void TestSmsGateSend::startChecks_data()
