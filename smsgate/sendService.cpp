@@ -196,14 +196,23 @@ void SendService::recordAnswer(GatewayCall *call)
 
 void SendService::writeAnswer(GatewayCall *call)
 {
+    const Taken taken = m_sending;
+    if (!call->succeeded() && call->unanswered()) {
+        // The gateway had the request and gave no answer in time: it may have taken the message,
+        // and sending it again at every tick would text the member without end. The try counts
+        // as a refusal does, so one message goes out at most four times.
+        setTrouble(call->errorForOperator() + QStringLiteral("，这次发送已计入次数（每条信息最多发送 4 次）"),
+                   call->error());
+        m_db.runUnit([&] { countTry(taken, call->errorForOperator()); });
+        return;
+    }
     if (!call->succeeded()) {
-        // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
+        // Without an answer (refused, unreachable, HTTP error) the row is tried again, uncounted.
         setTrouble(noAnswerText({call->errorForOperator(), call->error()}, !m_gateway.addressProblem().isEmpty()),
                    call->error());
         return;
     }
     const QString answer = call->answer();
-    const Taken taken = m_sending;
     if (answer.startsWith(QLatin1String("1,"))) {
         setTrouble({}, {});
         try {
@@ -217,12 +226,15 @@ void SendService::writeAnswer(GatewayCall *call)
     }
     setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
                QStringLiteral("The SMS gateway did not take the message"));
-    m_db.runUnit([&] {
-        if (taken.count >= LastCount)
-            writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsFailed, answer}, answer);
-        else
-            writeOutcome(taken, QStringLiteral("fcount = ?, ftype = ?"), {taken.count + 1, answer}, answer);
-    });
+    m_db.runUnit([&] { countTry(taken, answer); });
+}
+
+void SendService::countTry(const Taken &taken, const QString &answer)
+{
+    if (taken.count >= LastCount)
+        writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsFailed, answer}, answer);
+    else
+        writeOutcome(taken, QStringLiteral("fcount = ?, ftype = ?"), {taken.count + 1, answer}, answer);
 }
 
 void SendService::markAccepted(const Accepted &accepted)

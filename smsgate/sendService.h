@@ -102,6 +102,9 @@ private:
     void writeAnswer(GatewayCall *call);
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
+    // A try that did not send the message: counted, and the fourth fails the row; `answer`
+    // (the gateway's, or why there was none) goes into ftype.
+    void countTry(const Taken &taken, const QString &answer);
     // Writes an outcome (`set` and its binds) into the row only as the tick took it: still
     // waiting, with the count, name, number and text it was sent with. A row the operator
     // changed meanwhile stays as they set it and goes out later; the log says so.

@@ -1,6 +1,8 @@
 #include "gatewayRecorder.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray GatewayRecorder::Request::header(const QByteArray &name) const
 {
@@ -47,6 +49,13 @@ GatewayRecorder::Reply GatewayRecorder::silence()
     return r;
 }
 
+GatewayRecorder::Reply GatewayRecorder::late(int ms, const QByteArray &body)
+{
+    Reply r = answer(body);
+    r.delayMs = ms;
+    return r;
+}
+
 void GatewayRecorder::serve(QTcpSocket *socket)
 {
     socket->setParent(this);
@@ -78,14 +87,23 @@ void GatewayRecorder::serve(QTcpSocket *socket)
         emit requestReceived();
         if (reply.silent)
             return;
-        if (!reply.raw.isEmpty()) {
-            socket->write(reply.raw);
-        } else {
-            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType
+        const QPointer<QTcpSocket> to(socket);
+        const auto send = [to, reply] {
+            if (!to || to->state() != QAbstractSocket::ConnectedState)
+                return; // the client gave up waiting
+            if (!reply.raw.isEmpty()) {
+                to->write(reply.raw);
+            } else {
+                to->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType
                           + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
                           + "\r\nConnection: close\r\n\r\n" + reply.body);
-        }
-        socket->disconnectFromHost();
+            }
+            to->disconnectFromHost();
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, this, send);
+        else
+            send();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }

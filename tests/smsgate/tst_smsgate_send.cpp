@@ -117,6 +117,8 @@ private slots:
     void wrongNumber();
     void noAnswer_data();
     void noAnswer();
+    void unansweredTriesAreCounted_data();
+    void unansweredTriesAreCounted();
     void oldestFirstCheckoutWithoutProductId();
     void acceptedRowNeverSentTwice();
     void rowChangedWhileSent_data();
@@ -212,8 +214,6 @@ void TestSmsGateSend::noAnswer_data()
     QTest::addColumn<QString>("logged"); // %1: the gateway's port
     QTest::newRow("refused connection") << QStringLiteral("refuse") << 0
                                         << QStringLiteral("短信网关 127.0.0.1:%1 拒绝连接，信息等待重发 (The SMS gateway at 127.0.0.1:%1 refused the connection)");
-    QTest::newRow("never answers") << QStringLiteral("silent") << 2
-                                   << QStringLiteral("短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发 (The SMS gateway at 127.0.0.1:%1 did not answer within 0.3 s)");
     QTest::newRow("HTTP error status") << QStringLiteral("500") << 2
                                        << QStringLiteral("短信网关出错（HTTP 状态 500），信息等待重发 (The SMS gateway answered with HTTP status 500)");
 }
@@ -243,6 +243,49 @@ void TestSmsGateSend::noAnswer()
     QCOMPARE(rig.row(fid).value(0), Pending);
     QCOMPARE(rig.gateway.requests.size(), requestsSeen);
     QCOMPARE(rig.log.lines, QStringList{logged.arg(rig.gateway.port())});
+    QVERIFY(rig.prompter.shown.isEmpty());
+}
+
+void TestSmsGateSend::unansweredTriesAreCounted_data()
+{
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("told"); // %1: the gateway's port
+    const QString tooSlow = QStringLiteral("短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答");
+    QTest::newRow("answers too late") << QStringLiteral("late") << tooSlow;
+    QTest::newRow("never answers") << QStringLiteral("silent") << tooSlow;
+    QTest::newRow("hangs up without an answer") << QStringLiteral("hang up") << QStringLiteral("短信网关没有回答就断开了连接");
+    QTest::newRow("hangs up halfway") << QStringLiteral("cut off") << QStringLiteral("短信网关的回答不完整");
+}
+
+// A gateway that has the request and gives no answer in time may have taken the message (this
+// one takes each and answers "1,ok" after the wait): each such try counts, so the member gets the
+// text at most four times, and the row then says why it failed.
+void TestSmsGateSend::unansweredTriesAreCounted()
+{
+    QFETCH(QString, gateway);
+    QFETCH(QString, told);
+    Rig rig(300);
+    if (gateway == QLatin1String("late"))
+        rig.gateway.defaultReply = GatewayRecorder::late(1000);
+    else if (gateway == QLatin1String("silent"))
+        rig.gateway.defaultReply = GatewayRecorder::silence();
+    else if (gateway == QLatin1String("hang up"))
+        rig.gateway.defaultReply.raw = "\r\n";
+    else
+        rig.gateway.defaultReply.raw = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1,";
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    rig.service.startService();
+    rig.timer.stop();
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), (QStringList{Pending, told.arg(rig.gateway.port()), QStringLiteral("1")}));
+    if (told.contains(QLatin1String("回答太慢")))
+        QCOMPARE(rig.service.troubleText(),
+                 told.arg(rig.gateway.port()) + QStringLiteral("，这次发送已计入次数（每条信息最多发送 4 次）"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(rig.tick());
+    QCOMPARE(rig.gateway.requests.size(), 4);
+    QCOMPARE(rig.row(fid), (QStringList{Failed, told.arg(rig.gateway.port()), QStringLiteral("3")}));
+    QCOMPARE(rig.log.lines.size(), 1);
     QVERIFY(rig.prompter.shown.isEmpty());
 }
 

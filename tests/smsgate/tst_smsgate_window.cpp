@@ -314,8 +314,11 @@ void TestSmsGateWindow::gatewayTrouble_data()
     QTest::addColumn<QString>("status"); // %1: the gateway's port
     QTest::newRow("refused connection") << QStringLiteral("refuse")
                                         << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 拒绝连接，信息等待重发");
+    // a gateway that has the request and does not answer in time may have taken the message
     QTest::newRow("never answers") << QStringLiteral("silent")
-                                   << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发");
+                                   << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答，这次发送已计入次数（每条信息最多发送 4 次）");
+    QTest::newRow("answers too late") << QStringLiteral("late")
+                                      << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答，这次发送已计入次数（每条信息最多发送 4 次）");
     QTest::newRow("HTTP error status") << QStringLiteral("503")
                                        << QStringLiteral("服务已启动：短信网关出错（HTTP 状态 503），信息等待重发");
     QTest::newRow("message not taken") << QStringLiteral("-9,账户余额不足")
@@ -335,6 +338,8 @@ void TestSmsGateWindow::gatewayTrouble()
         ws.gateway.refuse();
     else if (gateway == QLatin1String("silent"))
         ws.gateway.defaultReply = GatewayRecorder::silence();
+    else if (gateway == QLatin1String("late"))
+        ws.gateway.defaultReply = GatewayRecorder::late(1000);
     else if (gateway == QLatin1String("503"))
         ws.gateway.defaultReply = GatewayRecorder::answer("1,ok", 503);
     else
