@@ -63,6 +63,9 @@ public:
 
     // A text column compared exactly: letter case counts (card passwords).
     QString exactText(const QString &expr) const;
+    // "expr is the bound text letter for letter": case, full- or half-width and trailing blanks
+    // all count (a message that is still the one sent).
+    QString sameText(const QString &expr) const;
 
     // "expr differs from the bound value", as a filter beside the index a statement goes by: the
     // same rows on every engine (a NULL never differs).

@@ -248,11 +248,11 @@ void SendService::writeOutcome(const Taken &row, const QString &set, QVariantLis
     // Every outcome changes the state or the count, so a row that still matches is one row
     // written on every engine (MariaDB counts changed rows only). Name and number may be NULL
     // (boardhub's rows have no name): compared as the "" they were read as, letter for letter
-    // (a text changed only in its case is another text).
+    // (a text changed only in its case, its width or its trailing blanks is another text).
     binds << row.fid << queuestate::SmsWaiting << row.count << row.name << row.phone << row.text;
     const Dialect &d = m_db.dialect();
-    const auto same = [&d](const char *column) -> QString {
-        return d.exactText(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(column))) + QStringLiteral(" = ?");
+    const auto same = [&d](const char *column) {
+        return d.sameText(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(column)));
     };
     const int written = m_db.execAffected(QStringLiteral("update sms_mess set ") + set
                                               + QStringLiteral(" where fid = ? and fstate = ? and fcount = ? and ")

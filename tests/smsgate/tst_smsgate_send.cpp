@@ -354,7 +354,8 @@ void TestSmsGateSend::rowChangedWhileSent_data()
     QTest::newRow("deleted") << 0 << QStringLiteral("delete") << QByteArray("1,ok") << QStringList{};
     // another workstation's 修改: the row waits with the operator's values and goes out later
     // a change of case alone is a change too
-    for (const char *column : {"fmess", "fphone", "fname", "fmess case"}) {
+    for (const char *column : {"fmess", "fphone", "fname", "fmess case", "fmess trailing blank", "fname trailing blank",
+                               "fphone trailing blank", "fmess full-width", "fmess blank removed"}) {
         QTest::newRow(QByteArray(column + QByteArray(" changed, then accepted")).constData())
             << 0 << QString::fromLatin1(column) << QByteArray("1,ok") << QStringList{Pending, QString(), QStringLiteral("0")};
         QTest::newRow(QByteArray(column + QByteArray(" changed, then refused")).constData())
@@ -371,7 +372,8 @@ void TestSmsGateSend::rowChangedWhileSent()
     QFETCH(QByteArray, answer);
     QFETCH(QStringList, row);
     Rig rig;
-    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好 Tom"), QStringLiteral("411623"));
+    const QString sent = meanwhile == QLatin1String("fmess blank removed") ? QStringLiteral("您好 Tom ") : QStringLiteral("您好 Tom");
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), sent, QStringLiteral("411623"));
     ClubDb &db = rig.t.db();
     db.ExecSql(QStringLiteral("update sms_mess set fcount = ? where fid = ?"), {count, fid});
     rig.gateway.onRequest = [&](const GatewayRecorder::Request &) {
@@ -381,6 +383,16 @@ void TestSmsGateSend::rowChangedWhileSent()
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
         else if (meanwhile == QLatin1String("fmess case"))
             db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 TOM"), fid});
+        else if (meanwhile == QLatin1String("fmess trailing blank"))
+            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 Tom "), fid});
+        else if (meanwhile == QLatin1String("fname trailing blank"))
+            db.ExecSql(QStringLiteral("update sms_mess set fname = ? where fid = ?"), {QStringLiteral("张三  "), fid});
+        else if (meanwhile == QLatin1String("fphone trailing blank"))
+            db.ExecSql(QStringLiteral("update sms_mess set fphone = ? where fid = ?"), {QStringLiteral("13812345678 "), fid});
+        else if (meanwhile == QLatin1String("fmess full-width"))
+            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好　Ｔｏｍ"), fid});
+        else if (meanwhile == QLatin1String("fmess blank removed"))
+            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 Tom"), fid});
         else if (meanwhile == QLatin1String("fmess"))
             db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好，改过"), fid});
         else if (meanwhile == QLatin1String("fphone"))
