@@ -93,6 +93,15 @@ int main(int argc, char **argv)
     contact.ComboBox1->hidePopup();
     contact.hide();
 
+    // a number two contacts share: the window says which one it shows
+    ws.db().ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, fadg, fmail, ftype) values (?, ?, ?, ?, ?)"),
+                    {QStringLiteral("陈经理的助理"), QStringLiteral("13600136001"), QStringLiteral("二楼"), QString(),
+                     QStringLiteral("供应商")});
+    Tfmxgxx shared(w.platform(), QStringLiteral("13600136001"), Tfmxgxx::Use::Look, &w);
+    shared.show();
+    save(&shared, QStringLiteral("%1/smsgate-contact-shared-%2.png").arg(out, suffix));
+    shared.hide();
+
     // The club database's file moved away: the status bar says so instead of the gateway's trouble.
     w.PageControl1->setCurrentWidget(w.TabSheet1);
     const QString file = db.spec().file;
