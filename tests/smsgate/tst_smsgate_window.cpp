@@ -1,6 +1,8 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "frmmain.h"
 #include "frmsendset.h"
+#include "fullDisk.h"
 #include "gatewayRecorder.h"
 #include "iniFile.h"
 #include "memoryLog.h"
@@ -29,10 +31,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 // A workstation folder for smsgate: its connect.ini, its lock, the club database and the
 // gateway stand-in.
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Workstation
 {
     Workstation() { write(QStringLiteral("connectstring"), t.connectString()); }
@@ -113,6 +123,7 @@ private slots:
     void testMessage();
     void settingsDialog();
     void settingsDialogLook();
+    void settingsCannotBeWritten_data();
     void settingsCannotBeWritten();
     void balance_data();
     void balance();
@@ -482,19 +493,58 @@ void TestSmsGateWindow::settingsDialogLook()
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
+void TestSmsGateWindow::settingsCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("unwritable");
+    QTest::addColumn<QString>("why"); // after the file's name
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << QStringLiteral("写入出错，文件未改变");
+    QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("磁盘已满，文件未改变");
+    QTest::newRow("full disk, written in place") << QStringLiteral("full in place") << QStringLiteral("磁盘已满，文件未改变");
+}
+
+// 保存 that cannot write connect.ini says which file and why, as the club's other settings
+// writers do, and claims no success; the file stays as it was.
 void TestSmsGateWindow::settingsCannotBeWritten()
 {
+    QFETCH(QString, unwritable);
+    QFETCH(QString, why);
     Workstation ws;
     QTemporaryDir dir;
+    FullDisk disk;
     SmsGateEnvironment env = ws.env();
-    env.iniPath = dir.path(); // a folder where connect.ini should be
+    if (unwritable == QLatin1String("folder")) {
+        env.iniPath = dir.path(); // a folder where connect.ini should be
+    } else {
+        if (!disk.isMounted())
+            QSKIP("a full disk takes the superuser to mount");
+        // nearly a page: the save needs another, which the disk does not have
+        QByteArray text = bytesOf(ws.iniPath()) + "; ";
+        text += QByteArray(4090 - text.size(), '-') + "\r\n";
+        env.iniPath = disk.filePath(QStringLiteral("connect.ini"));
+        QFile f(env.iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QVERIFY(disk.fill());
+    }
+    const QByteArray before = bytesOf(env.iniPath);
     MemoryLog log;
     SmsPlatform platform(env, log);
     Tfmsendset dialog(platform);
-    dialog.Button1->click();
+    dialog.Edit4->setText(QStringLiteral("【泉舍足浴新店】"));
+    {
+        std::optional<AsPlainUser> plain;
+        if (unwritable.endsWith(QLatin1String("in place"))) {
+            plain.emplace(QStringList{env.iniPath});
+            QVERIFY(plain->holds());
+        }
+        dialog.Button1->click();
+    }
     QVERIFY(ws.prompter.shown.isEmpty());
-    QCOMPARE(ws.prompter.errors, QStringList{QStringLiteral("不能写入配置文件 %1，设置没有保存").arg(dir.path())});
-    QCOMPARE(log.lines, QStringList{QStringLiteral("Unable to write to %1").arg(dir.path())});
+    QCOMPARE(ws.prompter.errors,
+             QStringList{QStringLiteral("短信发送设置未保存。无法写入配置文件 %1：%2").arg(env.iniPath, why)});
+    QCOMPARE(log.lines.value(0), QStringLiteral("Unable to write to %1").arg(env.iniPath));
+    QCOMPARE(bytesOf(env.iniPath), before);
 }
 
 void TestSmsGateWindow::balance_data()
