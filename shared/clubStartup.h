@@ -14,8 +14,9 @@ namespace clubstartup {
 // Opens the club database. On failure the operator sees the club's message
 // "连接数据库失败，请检查连接配置！" with the reason under it, the reason also goes to the
 // console for whoever set the workstation up, and nullptr comes back: the program ends.
+// `serverWaitSeconds` bounds each wait of the connection (ConnectionSpec); 0: the usual waits.
 std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock, Prompter &prompter,
-                                         const QString &presetProvider);
+                                         const QString &presetProvider, int serverWaitSeconds = 0);
 
 // The same message for a failure after the database is open (a taken port, say): `reason` is
 // the operator's text, `detail` what the console gets.

@@ -1,5 +1,7 @@
 #include "gatewayRecorder.h"
 
+#include "iniFile.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -106,4 +108,15 @@ void GatewayRecorder::serve(QTcpSocket *socket)
             send();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void writeSendingWorkstation(const QString &iniPath, const QString &connectString, quint16 gatewayPort)
+{
+    const QList<IniFile::Entry> keys{
+        {QStringLiteral("connectstring"), connectString},
+        {QStringLiteral("smsuser"), QStringLiteral("club01")}, {QStringLiteral("smspwd"), QStringLiteral("pw9")},
+        {QStringLiteral("smsid"), QStringLiteral("9001")},     {QStringLiteral("smsqm"), QStringLiteral("【泉舍】")},
+        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("smsport"), QString::number(gatewayPort)},
+        {QStringLiteral("fautosend"), QStringLiteral("1")}};
+    IniFile(iniPath).write(QStringLiteral("connect"), keys);
 }

@@ -59,3 +59,7 @@ private:
     QTcpServer m_server;
     quint16 m_port = 0;
 };
+
+// connect.ini of a workstation on the club `connectString` names, with the gateway account, the
+// stand-in's address and the send service switched on at start (fautosend).
+void writeSendingWorkstation(const QString &iniPath, const QString &connectString, quint16 gatewayPort);

@@ -597,14 +597,7 @@ void TestSmsGateSend::serverRestartIsSurvived()
     GatewayRecorder gateway;
     QTemporaryDir dir;
     const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
-    const QList<std::pair<QString, QString>> keys{
-        {QStringLiteral("connectstring"), server.connectString(QStringLiteral("club"))},
-        {QStringLiteral("smsuser"), QStringLiteral("club01")}, {QStringLiteral("smspwd"), QStringLiteral("pw9")},
-        {QStringLiteral("smsid"), QStringLiteral("9001")},     {QStringLiteral("smsqm"), QStringLiteral("【泉舍】")},
-        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("smsport"), QString::number(gateway.port())},
-        {QStringLiteral("fautosend"), QStringLiteral("1")}};
-    for (const auto &[key, value] : keys)
-        ini.write(QStringLiteral("connect"), key, value);
+    writeSendingWorkstation(ini.path(), server.connectString(QStringLiteral("club")), gateway.port());
     ScriptedPrompter prompter;
     MemoryLog log;
     SmsGateEnvironment env{ini.path(), dir.filePath(QStringLiteral("smsgate.lock")), &prompter, &clock, 5000};

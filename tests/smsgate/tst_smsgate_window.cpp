@@ -6,6 +6,7 @@
 #include "gatewayRecorder.h"
 #include "iniFile.h"
 #include "memoryLog.h"
+#include "privateMariaDb.h"
 #include "scriptedPrompter.h"
 #include "sendService.h"
 #include "sendSetup.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,8 +31,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -123,6 +128,7 @@ private slots:
     void testMessage();
     void settingsDialog();
     void settingsDialogLook();
+    void frozenServer();
     void settingsCannotBeWritten_data();
     void settingsCannotBeWritten();
     void balance_data();
@@ -491,6 +497,62 @@ void TestSmsGateWindow::settingsDialogLook()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+// The database server freezes (no answer, no reset) under a running window: the status bar tells
+// the outage, and the window's own events (typed keys, closing) keep being handled meanwhile.
+void TestSmsGateWindow::frozenServer()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    PrivateMariaDb server;
+    QString why;
+    if (!server.start(&why))
+        QFAIL(qPrintable(why));
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    server.createClub(QStringLiteral("club"), false, clock);
+    GatewayRecorder gateway;
+    QTemporaryDir dir;
+    const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    writeSendingWorkstation(ini.path(), server.connectString(QStringLiteral("club")), gateway.port());
+    ScriptedPrompter prompter;
+    SmsGateEnvironment env{ini.path(), dir.filePath(QStringLiteral("smsgate.lock")), &prompter, &clock, 5000};
+    Tfmmain w(env);
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+    w.Timer1Timer();
+    QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送信息为：0"));
+    QCOMPARE(w.serviceTroubleText(), QString());
+
+    // The longest stretch the window was held, printed for whoever compares (not a check).
+    QElapsedTimer sinceEvent;
+    qint64 longestMs = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        longestMs = std::max(longestMs, sinceEvent.restart());
+    });
+    const auto pid = static_cast<pid_t>(server.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    sinceEvent.start();
+    beat.start(50);
+    const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QTRY_VERIFY2_WITH_TIMEOUT(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")),
+                              qPrintable(w.serviceTroubleText()), 20000);
+    // keys typed meanwhile reach the name box, while the send ticks and refreshes go on failing
+    w.Timer1->setInterval(1000);
+    w.Edit1->setFocus();
+    for (const char key : QByteArray("abc"))
+        QCoreApplication::postEvent(w.Edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier,
+                                                           QString(QLatin1Char(key))));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Edit1->text(), QStringLiteral("abc"), 10000);
+    QVERIFY(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")));
+    qInfo("the window was held %lld ms at the longest while the server was frozen", longestMs);
+    // and the window closes
+    QSignalSpy closed(&w, &Tfmmain::closed);
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QVERIFY(closed.wait(10000));
+    QVERIFY(prompter.errors.isEmpty());
 }
 
 void TestSmsGateWindow::settingsCannotBeWritten_data()
