@@ -129,6 +129,7 @@ private slots:
     void settingsDialog();
     void settingsDialogLook();
     void frozenServer();
+    void heldFile();
     void settingsCannotBeWritten_data();
     void settingsCannotBeWritten();
     void balance_data();
@@ -499,6 +500,44 @@ void TestSmsGateWindow::settingsDialogLook()
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
+// The longest stretch the window's thread was held while it lives, printed for whoever compares
+// (not a check: timings are measured, never asserted).
+struct HoldMeter
+{
+    explicit HoldMeter(const char *what) : what(what)
+    {
+        QObject::connect(&beat, &QTimer::timeout, [this] { longestMs = std::max(longestMs, sinceBeat.restart()); });
+        sinceBeat.start();
+        beat.start(50);
+    }
+    ~HoldMeter() { qInfo("the window was held %lld ms at the longest while %s", longestMs, what); }
+
+    const char *what;
+    QElapsedTimer sinceBeat;
+    qint64 longestMs = 0;
+    QTimer beat;
+};
+
+// Keys typed while the database does not answer reach the name box.
+void typedKeysArrive(Tfmmain &w)
+{
+    w.Edit1->clear();
+    w.Edit1->setFocus();
+    for (const char key : QByteArray("abc"))
+        QCoreApplication::postEvent(w.Edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier,
+                                                           QString(QLatin1Char(key))));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Edit1->text(), QStringLiteral("abc"), 10000);
+}
+
+// Keys typed while the database does not answer reach the name box, and the window closes.
+void windowKeepsWorking(Tfmmain &w)
+{
+    typedKeysArrive(w);
+    QSignalSpy closed(&w, &Tfmmain::closed);
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QVERIFY(closed.wait(10000));
+}
+
 // The database server freezes (no answer, no reset) under a running window: the status bar tells
 // the outage, and the window's own events (typed keys, closing) keep being handled meanwhile.
 void TestSmsGateWindow::frozenServer()
@@ -525,34 +564,59 @@ void TestSmsGateWindow::frozenServer()
     QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送信息为：0"));
     QCOMPARE(w.serviceTroubleText(), QString());
 
-    // The longest stretch the window was held, printed for whoever compares (not a check).
-    QElapsedTimer sinceEvent;
-    qint64 longestMs = 0;
-    QTimer beat;
-    connect(&beat, &QTimer::timeout, this, [&] {
-        longestMs = std::max(longestMs, sinceEvent.restart());
-    });
     const auto pid = static_cast<pid_t>(server.processId());
     QCOMPARE(::kill(pid, SIGSTOP), 0);
-    sinceEvent.start();
-    beat.start(50);
     const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    HoldMeter meter("the server was frozen");
     QTRY_VERIFY2_WITH_TIMEOUT(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")),
                               qPrintable(w.serviceTroubleText()), 20000);
-    // keys typed meanwhile reach the name box, while the send ticks and refreshes go on failing
+    // while the send ticks and refreshes go on failing
     w.Timer1->setInterval(1000);
-    w.Edit1->setFocus();
-    for (const char key : QByteArray("abc"))
-        QCoreApplication::postEvent(w.Edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier,
-                                                           QString(QLatin1Char(key))));
-    QTRY_COMPARE_WITH_TIMEOUT(w.Edit1->text(), QStringLiteral("abc"), 10000);
+    windowKeepsWorking(w);
     QVERIFY(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")));
-    qInfo("the window was held %lld ms at the longest while the server was frozen", longestMs);
-    // and the window closes
-    QSignalSpy closed(&w, &Tfmmain::closed);
-    QTimer::singleShot(0, &w, [&w] { w.close(); });
-    QVERIFY(closed.wait(10000));
     QVERIFY(prompter.errors.isEmpty());
+}
+
+// Another program holds the club file's write lock (a long import) while the service has a
+// message to mark sent: the window keeps working, and the message is marked, once, when the
+// file is free again.
+void TestSmsGateWindow::heldFile()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("an embedded file only");
+    Workstation ws;
+    ws.writeAccount();
+    ws.write(QStringLiteral("fautosend"), QStringLiteral("1"));
+    auto other = ClubDb::open(ws.t.connectString(), ws.t.dir(), ws.t.clock(), QStringLiteral("SQLOLEDB"));
+    SmsGateEnvironment env = ws.env();
+    Tfmmain w(env);
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+
+    other->ExecSql(QStringLiteral("begin immediate"));
+    auto release = qScopeGuard([&other] { other->ExecSql(QStringLiteral("rollback")); });
+    const qint64 fid = [&] {
+        other->ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, fadg) values (?, ?, ?, ?, ?, ?)"),
+                       {QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("您好"),
+                        timetext::format(ws.t.clock().now()), QStringLiteral("等待发送"), QStringLiteral("411623")});
+        other->ExecSql(QStringLiteral("commit"));
+        other->ExecSql(QStringLiteral("begin immediate"));
+        return other->GetSqlValue(QStringLiteral("select max(fid) from sms_mess")).toLongLong();
+    }();
+    {
+        HoldMeter meter("another program held the file");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.gateway.requests.size(), 1, 20000);
+        w.Timer1->setInterval(1000);
+        QSignalSpy ticks(w.platform().sendService(), &SendService::tickFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 30000);
+        typedKeysArrive(w);
+    }
+    release.dismiss();
+    other->ExecSql(QStringLiteral("rollback"));
+    QTRY_COMPARE_WITH_TIMEOUT(ws.row(fid).value(0), QStringLiteral("已发送"), 20000);
+    QCOMPARE(ws.gateway.requests.size(), 1);
+    windowKeepsWorking(w);
 }
 
 void TestSmsGateWindow::settingsCannotBeWritten_data()
