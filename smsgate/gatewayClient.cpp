@@ -180,7 +180,7 @@ void GatewayCall::onTimeout()
     const double seconds = m_timeoutMs / 1000.0;
     if (m_unwritten <= 0) {
         m_unanswered = true;
-        fail(QStringLiteral("短信网关 %1 回答太慢：%2 秒内没有回答").arg(where).arg(seconds),
+        fail(QStringLiteral("短信网关回答太慢：%1 秒内没有回答").arg(seconds),
              QStringLiteral("The SMS gateway at %1 took the request and did not answer within %2 s").arg(where).arg(seconds));
         return;
     }

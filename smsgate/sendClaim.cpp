@@ -16,7 +16,7 @@ namespace {
 // One name for every smsgate of a club; the dialect keeps two clubs on one server apart.
 const QString LockName = QStringLiteral("smsgate send service");
 
-const QString OtherSends = QStringLiteral("另一个短信发送服务正在发送本俱乐部的短信，本机不重复发送，待它停止后接替");
+const QString OtherSends = QStringLiteral("另一个短信发送服务正在发送，本机不重复发送，待它停止后接替");
 
 } // namespace
 

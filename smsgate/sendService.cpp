@@ -201,7 +201,7 @@ void SendService::writeAnswer(GatewayCall *call)
         // The gateway had the request and gave no answer in time: it may have taken the message,
         // and sending it again at every tick would text the member without end. The try counts
         // as a refusal does, so one message goes out at most four times.
-        setTrouble(call->errorForOperator() + QStringLiteral("，这次发送已计入次数（每条信息最多发送 4 次）"),
+        setTrouble(call->errorForOperator() + QStringLiteral("，已计为一次发送"),
                    call->error());
         m_db.runUnit([&] { countTry(taken, call->errorForOperator()); });
         return;

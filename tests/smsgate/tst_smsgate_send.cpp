@@ -249,8 +249,8 @@ void TestSmsGateSend::noAnswer()
 void TestSmsGateSend::unansweredTriesAreCounted_data()
 {
     QTest::addColumn<QString>("gateway");
-    QTest::addColumn<QString>("told"); // %1: the gateway's port
-    const QString tooSlow = QStringLiteral("短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答");
+    QTest::addColumn<QString>("told"); // in ftype and, for a late answer, in the status bar
+    const QString tooSlow = QStringLiteral("短信网关回答太慢：0.3 秒内没有回答");
     QTest::newRow("answers too late") << QStringLiteral("late") << tooSlow;
     QTest::newRow("never answers") << QStringLiteral("silent") << tooSlow;
     QTest::newRow("hangs up without an answer") << QStringLiteral("hang up") << QStringLiteral("短信网关没有回答就断开了连接");
@@ -277,14 +277,14 @@ void TestSmsGateSend::unansweredTriesAreCounted()
     rig.service.startService();
     rig.timer.stop();
     QVERIFY(rig.tick());
-    QCOMPARE(rig.row(fid), (QStringList{Pending, told.arg(rig.gateway.port()), QStringLiteral("1")}));
+    QCOMPARE(rig.row(fid), (QStringList{Pending, told, QStringLiteral("1")}));
     if (told.contains(QLatin1String("回答太慢")))
         QCOMPARE(rig.service.troubleText(),
-                 told.arg(rig.gateway.port()) + QStringLiteral("，这次发送已计入次数（每条信息最多发送 4 次）"));
+                 told + QStringLiteral("，已计为一次发送"));
     for (int i = 0; i < 5; ++i)
         QVERIFY(rig.tick());
     QCOMPARE(rig.gateway.requests.size(), 4);
-    QCOMPARE(rig.row(fid), (QStringList{Failed, told.arg(rig.gateway.port()), QStringLiteral("3")}));
+    QCOMPARE(rig.row(fid), (QStringList{Failed, told, QStringLiteral("3")}));
     QCOMPARE(rig.log.lines.size(), 1);
     QVERIFY(rig.prompter.shown.isEmpty());
 }
@@ -468,7 +468,7 @@ void TestSmsGateSend::oneServiceSendsForTheClub()
     const auto pending = [&rig] {
         return rig.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess where fstate = ?"), {Pending});
     };
-    const QString otherSends = QStringLiteral("另一个短信发送服务正在发送本俱乐部的短信，本机不重复发送，待它停止后接替");
+    const QString otherSends = QStringLiteral("另一个短信发送服务正在发送，本机不重复发送，待它停止后接替");
 
     queue(0, 12);
     auto first = std::make_unique<Desk>(rig.t, rig.gateway);

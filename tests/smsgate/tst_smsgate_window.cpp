@@ -334,9 +334,9 @@ void TestSmsGateWindow::gatewayTrouble_data()
                                         << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 拒绝连接，信息等待重发");
     // a gateway that has the request and does not answer in time may have taken the message
     QTest::newRow("never answers") << QStringLiteral("silent")
-                                   << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答，这次发送已计入次数（每条信息最多发送 4 次）");
+                                   << QStringLiteral("服务已启动：短信网关回答太慢：0.3 秒内没有回答，已计为一次发送");
     QTest::newRow("answers too late") << QStringLiteral("late")
-                                      << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 回答太慢：0.3 秒内没有回答，这次发送已计入次数（每条信息最多发送 4 次）");
+                                      << QStringLiteral("服务已启动：短信网关回答太慢：0.3 秒内没有回答，已计为一次发送");
     QTest::newRow("HTTP error status") << QStringLiteral("503")
                                        << QStringLiteral("服务已启动：短信网关出错（HTTP 状态 503），信息等待重发");
     QTest::newRow("message not taken") << QStringLiteral("-9,账户余额不足")
