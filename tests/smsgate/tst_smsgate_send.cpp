@@ -9,6 +9,7 @@
 #include "testDb.h"
 #include "timeText.h"
 
+#include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,29 +377,24 @@ void TestSmsGateSend::rowChangedWhileSent()
     const qint64 fid = rig.queue(QStringLiteral("13812345678"), sent, QStringLiteral("411623"));
     ClubDb &db = rig.t.db();
     db.ExecSql(QStringLiteral("update sms_mess set fcount = ? where fid = ?"), {count, fid});
+    // another workstation's 修改: the column and the value it writes
+    static const QHash<QString, std::pair<QString, QString>> edits{
+        {QStringLiteral("fmess"), {QStringLiteral("fmess"), QStringLiteral("您好，改过")}},
+        {QStringLiteral("fphone"), {QStringLiteral("fphone"), QStringLiteral("13812345679")}},
+        {QStringLiteral("fname"), {QStringLiteral("fname"), QStringLiteral("李四")}},
+        {QStringLiteral("fmess case"), {QStringLiteral("fmess"), QStringLiteral("您好 TOM")}},
+        {QStringLiteral("fmess trailing blank"), {QStringLiteral("fmess"), QStringLiteral("您好 Tom ")}},
+        {QStringLiteral("fname trailing blank"), {QStringLiteral("fname"), QStringLiteral("张三  ")}},
+        {QStringLiteral("fphone trailing blank"), {QStringLiteral("fphone"), QStringLiteral("13812345678 ")}},
+        {QStringLiteral("fmess full-width"), {QStringLiteral("fmess"), QStringLiteral("您好　Ｔｏｍ")}},
+        {QStringLiteral("fmess blank removed"), {QStringLiteral("fmess"), QStringLiteral("您好 Tom")}}};
     rig.gateway.onRequest = [&](const GatewayRecorder::Request &) {
         if (meanwhile == QLatin1String("resend"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {Pending, fid});
         else if (meanwhile == QLatin1String("fail"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
-        else if (meanwhile == QLatin1String("fmess case"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 TOM"), fid});
-        else if (meanwhile == QLatin1String("fmess trailing blank"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 Tom "), fid});
-        else if (meanwhile == QLatin1String("fname trailing blank"))
-            db.ExecSql(QStringLiteral("update sms_mess set fname = ? where fid = ?"), {QStringLiteral("张三  "), fid});
-        else if (meanwhile == QLatin1String("fphone trailing blank"))
-            db.ExecSql(QStringLiteral("update sms_mess set fphone = ? where fid = ?"), {QStringLiteral("13812345678 "), fid});
-        else if (meanwhile == QLatin1String("fmess full-width"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好　Ｔｏｍ"), fid});
-        else if (meanwhile == QLatin1String("fmess blank removed"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 Tom"), fid});
-        else if (meanwhile == QLatin1String("fmess"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好，改过"), fid});
-        else if (meanwhile == QLatin1String("fphone"))
-            db.ExecSql(QStringLiteral("update sms_mess set fphone = ? where fid = ?"), {QStringLiteral("13812345679"), fid});
-        else if (meanwhile == QLatin1String("fname"))
-            db.ExecSql(QStringLiteral("update sms_mess set fname = ? where fid = ?"), {QStringLiteral("李四"), fid});
+        else if (const auto edit = edits.constFind(meanwhile); edit != edits.cend())
+            db.ExecSql(QStringLiteral("update sms_mess set %1 = ? where fid = ?").arg(edit->first), {edit->second, fid});
         else
             db.ExecSql(QStringLiteral("delete from sms_mess where fid = ?"), {fid});
     };
