@@ -225,3 +225,20 @@ QString Dialect::exactText(const QString &expr) const
     }
     return {};
 }
+
+QString Dialect::sameText(const QString &expr) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        // the club's columns ignore trailing blanks (rtrim); binary compares every byte
+        return expr + QStringLiteral(" collate binary = ?");
+    case Engine::MariaDB:
+        // utf8mb4_bin still pads with blanks; the no-pad one compares every character
+        return expr + QStringLiteral(" collate utf8mb4_nopad_bin = ?");
+    case Engine::SqlServer:
+        // = ignores trailing blanks under every collation: a mark behind both texts makes them
+        // count; BIN2 tells case and width apart
+        return QStringLiteral("(%1 + '.') collate Chinese_PRC_BIN2 = (? + '.')").arg(expr);
+    }
+    return {};
+}

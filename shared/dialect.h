@@ -52,7 +52,8 @@ public:
     QString minuteStartBefore() const;
 
     // Locks by name that make a unit of work wait while another program's unit holds one of the
-    // same names (two collectors on one server answering the same board). `count` locks, each
+    // same names (two collectors on one server answering the same board; smsgate's send
+    // service, one for the club, held as long as it sends). `count` locks, each
     // bound as its name and the milliseconds it may be waited for; the statement's one row holds
     // a value per lock, 1 when it was taken. Empty on SQLite, where a unit holds the whole file
     // from its start. The locks outlive the transaction: release the ones taken after its commit
@@ -62,6 +63,9 @@ public:
 
     // A text column compared exactly: letter case counts (card passwords).
     QString exactText(const QString &expr) const;
+    // "expr is the bound text letter for letter": case, full- or half-width and trailing blanks
+    // all count (a message that is still the one sent).
+    QString sameText(const QString &expr) const;
 
     // "expr differs from the bound value", as a filter beside the index a statement goes by: the
     // same rows on every engine (a NULL never differs).

@@ -27,31 +27,43 @@ Contact contactOf(const QVariantList &values)
 
 ContactBook::ContactBook(OperatorActions &actions) : m_actions(actions), m_db(actions.db()) {}
 
-bool ContactBook::hasKey()
+bool ContactBook::hasKey(ClubDb &db)
 {
-    if (!m_hasKey) {
-        try {
-            m_db.rows(QStringLiteral("select fid from sms_ptype where 1 = 0"));
-            m_hasKey = true;
-        } catch (const DbError &e) {
-            if (e.connectionLost())
-                throw;
-            // An older contact book without a key column.
-            m_hasKey = false;
-        }
+    try {
+        db.rows(QStringLiteral("select fid from sms_ptype where 1 = 0"));
+        return true;
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        // An older contact book without a key column.
+        return false;
     }
+}
+
+bool ContactBook::keyed()
+{
+    if (!m_hasKey)
+        m_hasKey = hasKey(m_db);
     return *m_hasKey;
 }
 
-std::optional<Contact> ContactBook::load(const QString &phone)
+std::optional<Contact> ContactBook::load(const QString &phone, const QVariant &key)
 {
     m_loaded.reset();
+    m_withNumber = 0;
     m_actions.run(QStringLiteral("读取联系人失败"), [&] {
         m_loaded.reset();
-        if (hasKey()) {
-            const QList<QVariantList> rows = m_db.rows(
-                QStringLiteral("select fid, fname, fphone, fadg, fmail, ftype from sms_ptype where fphone = ? order by fid"),
-                {phone});
+        m_withNumber = m_db.GetSqlCount(QStringLiteral("select fphone from sms_ptype where fphone = ?"), {phone});
+        if (keyed()) {
+            // The chosen contact itself; one deleted meanwhile is not replaced by another with
+            // the same number.
+            const QList<QVariantList> rows =
+                key.isNull() ? m_db.rows(QStringLiteral("select fid, fname, fphone, fadg, fmail, ftype from sms_ptype "
+                                                        "where fphone = ? order by fid"),
+                                         {phone})
+                             : m_db.rows(QStringLiteral("select fid, fname, fphone, fadg, fmail, ftype from sms_ptype "
+                                                        "where fid = ?"),
+                                         {key});
             if (!rows.isEmpty())
                 m_loaded = Loaded{rows.first().first(), rows.first().mid(1)};
         } else {
@@ -102,7 +114,7 @@ bool ContactBook::save(const Contact &boxes)
             m_db.ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, fadg, fmail, ftype) values (?, ?, ?, ?, ?)"),
                          values);
             written = Loaded{{}, values};
-            if (hasKey())
+            if (keyed())
                 written.fid = m_db.GetSqlValue(QStringLiteral("select max(fid) from sms_ptype where fphone = ? and fname = ?"),
                                                {boxes.phone, boxes.name})
                                   .toLongLong();

@@ -28,9 +28,16 @@ class ContactBook
 public:
     explicit ContactBook(OperatorActions &actions);
 
-    // FormShow: the first contact with this number; nothing when there is none (or the book
-    // cannot be read: the operator has been told).
-    std::optional<Contact> load(const QString &phone);
+    // FormShow: the contact with this key when one is given (the entry the operator chose),
+    // else the first contact with this number; nothing when there is none (or the book cannot be
+    // read: the operator has been told).
+    std::optional<Contact> load(const QString &phone, const QVariant &key = {});
+    // How many contacts had the number at the last load (a window opened for a number says so
+    // when it shows one of several).
+    int contactsWithNumber() const { return m_withNumber; }
+
+    // True when the contact book's rows have a key (fid); an older book may lack one.
+    static bool hasKey(ClubDb &db);
 
     // 修改: true when written ("数据修改成功" has been shown). A contact without a phone is
     // never written: the contact book finds its contacts by their numbers.
@@ -47,10 +54,11 @@ private:
     };
     // The condition that picks the loaded contact, and its binds.
     std::pair<QString, QVariantList> whereLoaded() const;
-    bool hasKey();
+    bool keyed();
 
     OperatorActions &m_actions;
     ClubDb &m_db;
     std::optional<bool> m_hasKey;
     std::optional<Loaded> m_loaded;
+    int m_withNumber = 0;
 };

@@ -539,8 +539,10 @@ void Tfmmain::openContact(bool change)
     const int row = highlightedRecipient();
     if (row < 0)
         return;
-    const QString phone = m_platform->entry()->recipients().entries().at(row).phone;
-    Tfmxgxx dialog(*m_platform, phone, change ? Tfmxgxx::Use::Change : Tfmxgxx::Use::Look, this);
+    // The highlighted entry itself: another contact may share its number.
+    const Recipient &chosen = m_platform->entry()->recipients().entries().at(row);
+    Tfmxgxx dialog(*m_platform, chosen.phone, chosen.contactKey, change ? Tfmxgxx::Use::Change : Tfmxgxx::Use::Look,
+                   this);
     dialog.exec();
 }
 

@@ -9,13 +9,19 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *parent)
-    : QDialog(parent), m_platform(platform), m_book(platform.newContactBook())
+    : Tfmxgxx(platform, phone, QVariant(), use, parent)
+{
+}
+
+Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, const QVariant &contactKey, Use use, QWidget *parent)
+    : QDialog(parent), m_platform(platform), m_book(platform.newContactBook()), m_key(contactKey)
 {
     setObjectName(QStringLiteral("fmxgxx"));
     setWindowTitle(QStringLiteral("修改对象信息"));
@@ -29,6 +35,9 @@ Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *
     BitBtn11 = namedWidget<QPushButton>("BitBtn11", QStringLiteral("修改"), this);
     BitBtn5 = namedWidget<QPushButton>("BitBtn5", QStringLiteral("删除"), this);
     BitBtn3 = namedWidget<QPushButton>("BitBtn3", QStringLiteral("退出"), this);
+    LabelSameNumber = namedWidget<QLabel>("LabelSameNumber", this);
+    LabelSameNumber->setWordWrap(true);
+    LabelSameNumber->hide();
     for (QPushButton *b : {BitBtn11, BitBtn5, BitBtn3})
         b->setAutoDefault(false);
 
@@ -45,6 +54,7 @@ Tfmxgxx::Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *
     buttons->addWidget(BitBtn3);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(LabelSameNumber);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(360);
@@ -67,7 +77,17 @@ void Tfmxgxx::FormShow()
 {
     if (!m_book || Edit4->text().isEmpty())
         return;
-    if (const std::optional<Contact> contact = m_book->load(Edit4->text())) {
+    const std::optional<Contact> contact = m_book->load(Edit4->text(), m_key);
+    if (m_key.isNull() && contact && m_book->contactsWithNumber() > 1) {
+        LabelSameNumber->setText(QStringLiteral("号码 %1 有 %2 个联系人，这里显示最早登记的“%3”；其他联系人请用姓名定位找出后打开")
+                                     .arg(Edit4->text())
+                                     .arg(m_book->contactsWithNumber())
+                                     .arg(contact->name));
+        LabelSameNumber->show();
+    }
+    if (contact) {
+        if (!m_key.isNull())
+            Edit4->setText(contact->phone); // as stored now
         Edit1->setText(contact->name);
         Edit3->setText(contact->mail);
         Edit2->setText(contact->address);

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 #include <memory>
 
 class ContactBook;
 class RefillComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class SmsPlatform;
 
-// 修改对象信息: one contact of the contact book, found by the number of the recipient the
-// operator has highlighted. 详细信息 opens it to look only (修改 and 删除 hidden); 修改对象 to
-// change or delete it. Fixed size, centred on the screen.
+// 修改对象信息: one contact of the contact book: the contact the operator has highlighted (by its
+// key), or, for a member's entry, the contact found by its number; when several contacts share
+// that number the window says which one it shows. 详细信息 opens it to look only (修改 and 删除
+// hidden); 修改对象 to change or delete it. Fixed size, centred on the screen.
 class Tfmxgxx : public QDialog
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
     enum class Use { Look, Change };
 
     Tfmxgxx(SmsPlatform &platform, const QString &phone, Use use, QWidget *parent = nullptr);
+    // The contact with this key (the highlighted entry's); a null key finds it by the number.
+    Tfmxgxx(SmsPlatform &platform, const QString &phone, const QVariant &contactKey, Use use, QWidget *parent = nullptr);
     ~Tfmxgxx() override;
 
     void FormShow();
@@ -31,6 +36,8 @@ public:
     QLineEdit *Edit1, *Edit4, *Edit2, *Edit3;
     RefillComboBox *ComboBox1;
     QPushButton *BitBtn11, *BitBtn5, *BitBtn3;
+    // Which of several contacts with the number is shown; hidden when the number has one.
+    QLabel *LabelSameNumber;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -38,5 +45,6 @@ protected:
 private:
     SmsPlatform &m_platform;
     std::unique_ptr<ContactBook> m_book;
+    QVariant m_key;
     bool m_shown = false;
 };

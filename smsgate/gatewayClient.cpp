@@ -121,7 +121,9 @@ GatewayCall::GatewayCall(const GatewayAddress &address, QByteArray request, int 
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &GatewayCall::onTimeout);
+    m_unwritten = m_request.size();
     connect(&m_socket, &QTcpSocket::connected, this, [this] { m_socket.write(m_request); });
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { m_unwritten -= bytes; });
     connect(&m_socket, &QTcpSocket::readyRead, this, &GatewayCall::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &GatewayCall::onSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -176,6 +178,12 @@ void GatewayCall::onTimeout()
 {
     const QString where = hostAndPort(m_address);
     const double seconds = m_timeoutMs / 1000.0;
+    if (m_unwritten <= 0) {
+        m_unanswered = true;
+        fail(QStringLiteral("短信网关回答太慢：%1 秒内没有回答").arg(seconds),
+             QStringLiteral("The SMS gateway at %1 took the request and did not answer within %2 s").arg(where).arg(seconds));
+        return;
+    }
     fail(QStringLiteral("短信网关 %1 在 %2 秒内没有回答").arg(where).arg(seconds),
          QStringLiteral("The SMS gateway at %1 did not answer within %2 s").arg(where).arg(seconds));
 }
@@ -192,7 +200,10 @@ void GatewayCall::tryComplete(bool closed)
         headEnd = m_received.indexOf("\n\n");
         separator = 2;
     }
+    // Closed before a whole answer came: a request the gateway had may have been taken.
+    const bool delivered = m_unwritten <= 0;
     if (headEnd < 0) {
+        m_unanswered = closed && delivered;
         if (closed)
             fail(QStringLiteral("短信网关没有回答就断开了连接"),
                  QStringLiteral("The SMS gateway closed the connection without an answer"));
@@ -208,12 +219,14 @@ void GatewayCall::tryComplete(bool closed)
     if (head.chunked) {
         bool malformed = false;
         if (!dechunk(data, &body, &malformed)) {
+            m_unanswered = !malformed && closed && delivered;
             if (malformed || closed)
                 fail(CutOff);
             return;
         }
     } else if (head.contentLength >= 0) {
         if (data.size() < head.contentLength) {
+            m_unanswered = closed && delivered;
             if (closed)
                 fail(CutOff);
             return;

@@ -39,6 +39,9 @@ public:
     // Why there is no answer, for the console log and for the operator.
     const QString &error() const { return m_problem.detail; }
     const QString &errorForOperator() const { return m_problem.forOperator; }
+    // The request reached the gateway and no whole answer came back (it answered too late, or
+    // closed the connection): the gateway may have taken the message all the same.
+    bool unanswered() const { return m_unanswered; }
 
 signals:
     void finished();
@@ -63,6 +66,8 @@ private:
     QTcpSocket m_socket;
     QTimer m_timer;
     QByteArray m_received;
+    qint64 m_unwritten = 0; // bytes of the request not yet handed to the network
+    bool m_unanswered = false;
     bool m_done = false;
     bool m_ok = false;
     QString m_answer;

@@ -1,5 +1,7 @@
 #include "messageEntry.h"
 
+#include "contactBook.h"
+
 #include "clock.h"
 #include "clubDb.h"
 #include "messageQueue.h"
@@ -53,7 +55,7 @@ void MessageEntry::fillFrom(const QString &failed, const QString &sql, const QVa
     const bool read = m_actions.run(failed, [&] {
         entries.clear();
         for (const QVariantList &row : m_db.rows(sql, binds))
-            entries.append({textOf(row.value(0)), textOf(row.value(1)), false});
+            entries.append({textOf(row.value(0)), textOf(row.value(1)), false, row.value(2)});
     });
     // A list that could not be read is left empty, not half filled.
     m_recipients.replace(read ? entries : QList<Recipient>{});
@@ -75,8 +77,16 @@ void MessageEntry::findContacts(const QString &text)
 {
     if (text.isEmpty())
         return;
+    // Each contact with its key, so the contact window opens the one the operator highlights
+    // even when another shares its number.
+    bool keyed = true;
+    if (!m_actions.run(QStringLiteral("读取联系人失败"), [&] { keyed = ContactBook::hasKey(m_db); })) {
+        m_recipients.replace({});
+        return;
+    }
     fillFrom(QStringLiteral("读取联系人失败"),
-             QStringLiteral("select fname, fphone from sms_ptype where fname like ? escape '!' order by fname, fphone"),
+             QStringLiteral("select fname, fphone%1 from sms_ptype where fname like ? escape '!' order by fname, fphone%1")
+                 .arg(keyed ? QStringLiteral(", fid") : QString()),
              {likeContaining(text, m_db.engine())});
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // One entry of the recipient list: a member or a contact with their mobile number. The pair is
 // kept as it came from the database; the list shows it as "name:number".
@@ -11,6 +12,9 @@ struct Recipient
     QString name;
     QString phone;
     bool checked = false;
+    // A contact's key in the contact book (several contacts may share a number); none for a
+    // member, or in a contact book without keys.
+    QVariant contactKey = {};
 };
 
 // The recipient list (CheckListBox1): replaced whole by each member-type change or name search,

@@ -49,6 +49,7 @@ SendService::SendService(ClubDb &db, Prompter &prompter, CoreLog &log, GatewayCl
       m_gateway(gateway),
       m_account(std::move(account)),
       m_timer(timer2),
+      m_claim(db),
       m_state(QStringLiteral("发送服务"))
 {
     connect(&m_timer, &QTimer::timeout, this, &SendService::Timer2Timer);
@@ -70,6 +71,7 @@ void SendService::startService()
         if (!m_running) {
             // A fresh start: what the gateway did before is told again when it happens again.
             m_trouble = address.isEmpty() ? QString() : noAnswerText(address, true);
+            m_claimRefused = false;
             if (!address.isEmpty())
                 m_log.append(QStringLiteral("%1 (%2)").arg(m_trouble, address.detail));
         }
@@ -89,7 +91,17 @@ void SendService::stopService()
 {
     m_timer.stop();
     m_running = false;
+    releaseClaimWhenIdle();
     setState(QStringLiteral("服务已经停止"));
+}
+
+void SendService::releaseClaimWhenIdle()
+{
+    // A request under way, or an accepted message not yet marked, is still this service's: the
+    // next service would send it again.
+    if (m_running || requestUnderWay() || m_unmarked)
+        return;
+    m_claim.release();
 }
 
 void SendService::Timer2Timer()
@@ -139,6 +151,15 @@ std::optional<SendService::Picked> SendService::pickOldest()
         markAccepted(*m_unmarked);
         m_unmarked.reset();
     }
+    if (!m_claim.hold()) {
+        m_claimRefused = true;
+        setTrouble(m_claim.problem(), QStringLiteral("Another smsgate sends the club's messages, or the claim cannot be taken"));
+        return std::nullopt;
+    }
+    if (m_claimRefused) {
+        m_claimRefused = false;
+        setTrouble({}, {}, QStringLiteral("本机短信发送服务接替发送"));
+    }
 
     const Statement oldest = m_db.dialect().selectTop(
         1, QStringLiteral("fid, fphone, fmess, fcount, fadg, fname from sms_mess where fstate = ? and fcount <= ? "
@@ -175,14 +196,23 @@ void SendService::recordAnswer(GatewayCall *call)
 
 void SendService::writeAnswer(GatewayCall *call)
 {
+    const Taken taken = m_sending;
+    if (!call->succeeded() && call->unanswered()) {
+        // The gateway had the request and gave no answer in time: it may have taken the message,
+        // and sending it again at every tick would text the member without end. The try counts
+        // as a refusal does, so one message goes out at most four times.
+        setTrouble(call->errorForOperator() + QStringLiteral("，已计为一次发送"),
+                   call->error());
+        m_db.runUnit([&] { countTry(taken, call->errorForOperator()); });
+        return;
+    }
     if (!call->succeeded()) {
-        // Without an answer (refused, HTTP error, time-out) the row is tried again, uncounted.
+        // Without an answer (refused, unreachable, HTTP error) the row is tried again, uncounted.
         setTrouble(noAnswerText({call->errorForOperator(), call->error()}, !m_gateway.addressProblem().isEmpty()),
                    call->error());
         return;
     }
     const QString answer = call->answer();
-    const Taken taken = m_sending;
     if (answer.startsWith(QLatin1String("1,"))) {
         setTrouble({}, {});
         try {
@@ -196,12 +226,15 @@ void SendService::writeAnswer(GatewayCall *call)
     }
     setTrouble(QStringLiteral("短信网关没有接受信息（回答：%1）").arg(answer),
                QStringLiteral("The SMS gateway did not take the message"));
-    m_db.runUnit([&] {
-        if (taken.count >= LastCount)
-            writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsFailed, answer}, answer);
-        else
-            writeOutcome(taken, QStringLiteral("fcount = ?, ftype = ?"), {taken.count + 1, answer}, answer);
-    });
+    m_db.runUnit([&] { countTry(taken, answer); });
+}
+
+void SendService::countTry(const Taken &taken, const QString &answer)
+{
+    if (taken.count >= LastCount)
+        writeOutcome(taken, QStringLiteral("fstate = ?, ftype = ?"), {queuestate::SmsFailed, answer}, answer);
+    else
+        writeOutcome(taken, QStringLiteral("fcount = ?, ftype = ?"), {taken.count + 1, answer}, answer);
 }
 
 void SendService::markAccepted(const Accepted &accepted)
@@ -215,11 +248,11 @@ void SendService::writeOutcome(const Taken &row, const QString &set, QVariantLis
     // Every outcome changes the state or the count, so a row that still matches is one row
     // written on every engine (MariaDB counts changed rows only). Name and number may be NULL
     // (boardhub's rows have no name): compared as the "" they were read as, letter for letter
-    // (a text changed only in its case is another text).
+    // (a text changed only in its case, its width or its trailing blanks is another text).
     binds << row.fid << queuestate::SmsWaiting << row.count << row.name << row.phone << row.text;
     const Dialect &d = m_db.dialect();
-    const auto same = [&d](const char *column) -> QString {
-        return d.exactText(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(column))) + QStringLiteral(" = ?");
+    const auto same = [&d](const char *column) {
+        return d.sameText(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(column)));
     };
     const int written = m_db.execAffected(QStringLiteral("update sms_mess set ") + set
                                               + QStringLiteral(" where fid = ? and fstate = ? and fcount = ? and ")
@@ -236,6 +269,8 @@ void SendService::endTick()
         m_lastTickError.clear();
     if (m_running)
         m_timer.start();
+    else
+        releaseClaimWhenIdle();
     emit tickFinished();
 }
 
@@ -264,13 +299,12 @@ void SendService::setState(const QString &state)
     emit statusChanged();
 }
 
-void SendService::setTrouble(const QString &forOperator, const QString &detail)
+void SendService::setTrouble(const QString &forOperator, const QString &detail, const QString &recovered)
 {
     if (forOperator == m_trouble)
         return;
     m_trouble = forOperator;
-    m_log.append(forOperator.isEmpty() ? QStringLiteral("短信网关恢复正常，信息照常发送")
-                                       : QStringLiteral("%1 (%2)").arg(forOperator, detail));
+    m_log.append(forOperator.isEmpty() ? recovered : QStringLiteral("%1 (%2)").arg(forOperator, detail));
     if (m_running)
         emit statusChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sendClaim.h"
 #include "smsSettings.h"
 
 #include <QObject>
@@ -26,6 +27,10 @@ class QTimer;
 // Each tick's database work runs as one unit of the club database: after a restart of the
 // database server the connection is opened anew and the work done once more, so messages queued
 // after the restart still go out.
+//
+// One service at a time sends for a club database: a service holds the claim on the queue
+// (sendClaim.h) while it sends; a second one sends nothing, says so, and takes over when the
+// first stops, ends or loses its link.
 //
 // While it runs, the status panel says why messages are not going out (no gateway address, a
 // gateway that does not answer or does not take them), so a queue that only grows is never
@@ -97,6 +102,9 @@ private:
     void writeAnswer(GatewayCall *call);
     void recordAnswer(GatewayCall *call);
     void markAccepted(const Accepted &accepted);
+    // A try that did not send the message: counted, and the fourth fails the row; `answer`
+    // (the gateway's, or why there was none) goes into ftype.
+    void countTry(const Taken &taken, const QString &answer);
     // Writes an outcome (`set` and its binds) into the row only as the tick took it: still
     // waiting, with the count, name, number and text it was sent with. A row the operator
     // changed meanwhile stays as they set it and goes out later; the log says so.
@@ -105,7 +113,10 @@ private:
     void setState(const QString &state);
     // Why messages are not going out ("" when they are), told to the panel and the log when
     // it changes.
-    void setTrouble(const QString &forOperator, const QString &detail);
+    void setTrouble(const QString &forOperator, const QString &detail,
+                    const QString &recovered = QStringLiteral("短信网关恢复正常，信息照常发送"));
+    // Lets another service take over, once nothing this one sent is left unrecorded.
+    void releaseClaimWhenIdle();
     // A database error of a tick: the row stays as it was; the log hears of it once.
     void tickFailed(const std::exception &e);
 
@@ -115,6 +126,9 @@ private:
     GatewayClient &m_gateway;
     GatewayAccount m_account;
     QTimer &m_timer;
+    SendClaim m_claim;
+    // The claim was refused at the last try: taking it is told as taking over.
+    bool m_claimRefused = false;
     bool m_running = false;
     QString m_state;
     QString m_trouble;

@@ -23,7 +23,11 @@ void SendSetup::save(const SendSettings &settings)
         settings.save(IniFile(m_iniPath));
     } catch (const std::exception &e) {
         m_log.append(QString::fromUtf8(e.what()));
-        m_prompter.showError(QStringLiteral("不能写入配置文件 %1，设置没有保存").arg(m_iniPath),
+        // The file and the reason (a full disk, no right to write it), as every settings writer
+        // of the club tells them.
+        const auto *unwritten = dynamic_cast<const IniWriteError *>(&e);
+        m_prompter.showError(unwritten ? QStringLiteral("短信发送设置未保存。") + unwritten->forOperator()
+                                       : QStringLiteral("不能写入配置文件 %1，设置没有保存").arg(m_iniPath),
                              [this](const QString &text) { m_log.append(text); });
         return;
     }

@@ -76,7 +76,11 @@ int SmsPlatform::FormCreate()
 
     const IniFile ini(m_env.iniPath);
     m_settings = SmsSettings::read(ini);
-    m_db = clubstartup::openClubDatabase(ini, *m_env.clock, prompter, QStringLiteral("SQLOLEDB.1"));
+    // Every statement runs on the window thread: a frozen server or a file another program
+    // holds is waited for a few seconds at a stretch, so the window answers and the outage is
+    // told while the operator waits.
+    m_db = clubstartup::openClubDatabase(ini, *m_env.clock, prompter, QStringLiteral("SQLOLEDB.1"),
+                                         ConnectionSpec::DeskWaitSeconds);
     if (!m_db)
         return ExitNoDatabase;
     // A restarted database server is opened anew by the next unit of work; the loss and the

@@ -58,6 +58,9 @@ void TestDialect::forms_data()
         {S, "exact", "fpwd collate rtrim"},
         {M, "exact", "fpwd collate utf8mb4_bin"},
         {Q, "exact", "fpwd collate Chinese_PRC_CS_AS"},
+        {S, "same", "coalesce(fmess, '') collate binary = ?"},
+        {M, "same", "coalesce(fmess, '') collate utf8mb4_nopad_bin = ?"},
+        {Q, "same", "(coalesce(fmess, '') + '.') collate Chinese_PRC_BIN2 = (? + '.')"},
         {S, "locks", "|"},
         {M, "locks", "select get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000), "
                      "get_lock(concat('zy_cmdata ', sha2(database(), 256), ' ', ?), ? / 1000)"
@@ -109,6 +112,8 @@ void TestDialect::forms()
         sql = d.minuteStartBefore();
     else if (construct == QLatin1String("exact"))
         sql = d.exactText(QStringLiteral("fpwd"));
+    else if (construct == QLatin1String("same"))
+        sql = d.sameText(QStringLiteral("coalesce(fmess, '')"));
     else if (construct == QLatin1String("locks"))
         sql = d.takeNamedLocks(2) + QLatin1Char('|') + d.releaseNamedLocks(2);
     else if (construct == QLatin1String("differs"))

@@ -1,6 +1,10 @@
 #include "gatewayRecorder.h"
 
+#include "iniFile.h"
+
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray GatewayRecorder::Request::header(const QByteArray &name) const
 {
@@ -47,6 +51,13 @@ GatewayRecorder::Reply GatewayRecorder::silence()
     return r;
 }
 
+GatewayRecorder::Reply GatewayRecorder::late(int ms, const QByteArray &body)
+{
+    Reply r = answer(body);
+    r.delayMs = ms;
+    return r;
+}
+
 void GatewayRecorder::serve(QTcpSocket *socket)
 {
     socket->setParent(this);
@@ -78,14 +89,34 @@ void GatewayRecorder::serve(QTcpSocket *socket)
         emit requestReceived();
         if (reply.silent)
             return;
-        if (!reply.raw.isEmpty()) {
-            socket->write(reply.raw);
-        } else {
-            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType
+        const QPointer<QTcpSocket> to(socket);
+        const auto send = [to, reply] {
+            if (!to || to->state() != QAbstractSocket::ConnectedState)
+                return; // the client gave up waiting
+            if (!reply.raw.isEmpty()) {
+                to->write(reply.raw);
+            } else {
+                to->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType
                           + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
                           + "\r\nConnection: close\r\n\r\n" + reply.body);
-        }
-        socket->disconnectFromHost();
+            }
+            to->disconnectFromHost();
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, this, send);
+        else
+            send();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void writeSendingWorkstation(const QString &iniPath, const QString &connectString, quint16 gatewayPort)
+{
+    const QList<IniFile::Entry> keys{
+        {QStringLiteral("connectstring"), connectString},
+        {QStringLiteral("smsuser"), QStringLiteral("club01")}, {QStringLiteral("smspwd"), QStringLiteral("pw9")},
+        {QStringLiteral("smsid"), QStringLiteral("9001")},     {QStringLiteral("smsqm"), QStringLiteral("【泉舍】")},
+        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("smsport"), QString::number(gatewayPort)},
+        {QStringLiteral("fautosend"), QStringLiteral("1")}};
+    IniFile(iniPath).write(QStringLiteral("connect"), keys);
 }

@@ -30,6 +30,7 @@ public:
         QByteArray body = "1,ok";
         QByteArray contentType = "text/html; charset=UTF-8";
         bool silent = false; // keeps the connection open and never answers
+        int delayMs = 0;     // the answer comes this late (the request is taken at once)
         QByteArray raw;      // when set, sent instead of a composed answer, then the connection closes
     };
 
@@ -40,6 +41,8 @@ public:
 
     static Reply answer(const QByteArray &body, int status = 200);
     static Reply silence();
+    // Takes the request and answers it `ms` later.
+    static Reply late(int ms, const QByteArray &body = "1,ok");
 
     QList<Request> requests;
     QList<Reply> replies; // taken from the front; then defaultReply
@@ -56,3 +59,7 @@ private:
     QTcpServer m_server;
     quint16 m_port = 0;
 };
+
+// connect.ini of a workstation on the club `connectString` names, with the gateway account, the
+// stand-in's address and the send service switched on at start (fautosend).
+void writeSendingWorkstation(const QString &iniPath, const QString &connectString, quint16 gatewayPort);

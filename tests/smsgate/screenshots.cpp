@@ -93,6 +93,15 @@ int main(int argc, char **argv)
     contact.ComboBox1->hidePopup();
     contact.hide();
 
+    // a number two contacts share: the window says which one it shows
+    ws.db().ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, fadg, fmail, ftype) values (?, ?, ?, ?, ?)"),
+                    {QStringLiteral("陈经理的助理"), QStringLiteral("13600136001"), QStringLiteral("二楼"), QString(),
+                     QStringLiteral("供应商")});
+    Tfmxgxx shared(w.platform(), QStringLiteral("13600136001"), Tfmxgxx::Use::Look, &w);
+    shared.show();
+    save(&shared, QStringLiteral("%1/smsgate-contact-shared-%2.png").arg(out, suffix));
+    shared.hide();
+
     // The club database's file moved away: the status bar says so instead of the gateway's trouble.
     w.PageControl1->setCurrentWidget(w.TabSheet1);
     const QString file = db.spec().file;
@@ -101,5 +110,32 @@ int main(int argc, char **argv)
     w.Timer1Timer();
     save(&w, QStringLiteral("%1/smsgate-lost-%2.png").arg(out, suffix));
     QFile::rename(file + QStringLiteral(".away"), file);
+
+    // A second workstation of the club with its service on: it waits while this one sends, then,
+    // this one stopped, it sends to a gateway that answers too late.
+    SmsNeighbour second(ws);
+    GatewayRecorder slow;
+    slow.defaultReply = GatewayRecorder::late(2000);
+    IniFile(second.dir.filePath(QStringLiteral("connect.ini")))
+        .write(QStringLiteral("connect"), QStringLiteral("smsport"), QString::number(slow.port()));
+    SmsGateEnvironment secondEnv = second.env();
+    secondEnv.gatewayTimeoutMs = 300;
+    Tfmmain w2(secondEnv);
+    if (w2.FormCreate() != ExitRunning)
+        qFatal("the second smsgate did not start");
+    w2.setGeometry(w2.screen()->availableGeometry());
+    w2.show();
+    w2.BitBtn2->click();
+    w2.Timer1Timer();
+    const auto waitFor = [&w2](const QString &part) {
+        const QDeadlineTimer until(10000);
+        while (!w2.serviceTroubleText().contains(part) && !until.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    waitFor(QStringLiteral("另一个短信发送服务"));
+    save(&w2, QStringLiteral("%1/smsgate-standby-%2.png").arg(out, suffix));
+    w.BitBtn7->click();
+    waitFor(QStringLiteral("回答太慢"));
+    save(&w2, QStringLiteral("%1/smsgate-slow-%2.png").arg(out, suffix));
     return 0;
 }

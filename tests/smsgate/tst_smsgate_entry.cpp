@@ -94,6 +94,7 @@ private slots:
     void tabThroughContactType();
     void contactWindow_data();
     void contactWindow();
+    void contactsSharingANumber();
     void contactRefusals_data();
     void contactRefusals();
     void detailsOfHighlightedRecipient();
@@ -386,6 +387,56 @@ void TestSmsGateEntry::contactWindow()
     change.BitBtn5->click(); // nothing loaded any more: nothing to ask, only why
     QCOMPARE(e.ws.prompter.shown.size(), asked + 1);
     QCOMPARE(e.ws.prompter.shown.last().text, QStringLiteral("这个号码没有联系人资料，没有可删除的数据"));
+    QVERIFY(e.ws.prompter.errors.isEmpty());
+}
+
+// Two contacts share a number: 修改对象 opens, changes and deletes the one highlighted, never the
+// other; a window opened for the number alone says which of them it shows.
+void TestSmsGateEntry::contactsSharingANumber()
+{
+    Entry e;
+    const QString number = QStringLiteral("13500135099");
+    for (const auto &[name, address] : {std::pair{QStringLiteral("同号甲"), QStringLiteral("一楼")},
+                                        std::pair{QStringLiteral("同号乙"), QStringLiteral("二楼")}})
+        e.ws.db().ExecSql(QStringLiteral("insert into sms_ptype (fname, fphone, fadg, fmail, ftype) values (?, ?, ?, '', ?)"),
+                          {name, number, address, QStringLiteral("同事")});
+    auto contacts = [&] {
+        return e.ws.rows(QStringLiteral("select fname, fadg from sms_ptype where fphone = ? order by fid"), {number});
+    };
+
+    // a window for the number alone shows the first registered and says there is another
+    Tfmxgxx byNumber(e.w.platform(), number, Tfmxgxx::Use::Look, &e.w);
+    byNumber.show();
+    QCOMPARE(byNumber.Edit1->text(), QStringLiteral("同号甲"));
+    QVERIFY(byNumber.LabelSameNumber->isVisible());
+    QCOMPARE(byNumber.LabelSameNumber->text(),
+             QStringLiteral("号码 13500135099 有 2 个联系人，这里显示最早登记的“同号甲”；其他联系人请用姓名定位找出后打开"));
+    byNumber.close();
+
+    e.w.Edit5->setText(QStringLiteral("同号"));
+    const QStringList listed = e.entryTexts();
+    QCOMPARE(listed.size(), 2);
+    const int second = int(listed.indexOf(QStringLiteral("同号乙:13500135099")));
+    QVERIFY(second >= 0);
+    e.w.CheckListBox1->setFocus();
+    e.w.CheckListBox1->setCurrentIndex(e.recipients().index(second));
+    QCOMPARE(e.w.CheckListBox1->selectionModel()->selectedIndexes().value(0).row(), second);
+
+    QStringList seen;
+    QTimer::singleShot(0, &e.w, [&] {
+        if (auto *dialog = qobject_cast<Tfmxgxx *>(QApplication::activeModalWidget())) {
+            seen << dialog->Edit1->text() << dialog->Edit2->text()
+                 << (dialog->LabelSameNumber->isVisible() ? QStringLiteral("note") : QStringLiteral("no note"));
+            dialog->Edit2->setText(QStringLiteral("三楼"));
+            dialog->BitBtn11->click();
+            seen << contacts().value(0).join(QLatin1Char('/')) << contacts().value(1).join(QLatin1Char('/'));
+            dialog->BitBtn5->click();
+            dialog->BitBtn3->click();
+        }
+    });
+    e.w.N4->trigger();
+    QCOMPARE(seen, (QStringList{"同号乙", "二楼", "no note", "同号甲/一楼", "同号乙/三楼"}));
+    QCOMPARE(contacts(), (QList<QStringList>{{QStringLiteral("同号甲"), QStringLiteral("一楼")}}));
     QVERIFY(e.ws.prompter.errors.isEmpty());
 }
 

@@ -9,10 +9,13 @@
 #include "testDb.h"
 #include "timeText.h"
 
+#include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +76,26 @@ struct Rig
     SendService service;
 };
 
+// A workstation's send service on a connection of its own to the club database of `club`.
+struct Desk
+{
+    Desk(TestDb &club, GatewayRecorder &gateway)
+        : db(ClubDb::open(club.connectString(), club.dir(), club.clock(), QStringLiteral("SQLOLEDB.1"))),
+          client({QStringLiteral("127.0.0.1"), gateway.port()}, 10000),
+          service(*db, prompter, log, client,
+                  {QStringLiteral("club01"), QStringLiteral("pw9"), QStringLiteral("9001"), QStringLiteral("【泉舍】")}, timer)
+    {
+        timer.setInterval(20);
+    }
+
+    std::unique_ptr<ClubDb> db;
+    ScriptedPrompter prompter;
+    MemoryLog log;
+    QTimer timer;
+    GatewayClient client;
+    SendService service;
+};
+
 QByteArray query(const QByteArray &target, const QByteArray &key)
 {
     for (const QByteArray &pair : target.mid(target.indexOf('?') + 1).split('&'))
@@ -95,11 +118,15 @@ private slots:
     void wrongNumber();
     void noAnswer_data();
     void noAnswer();
+    void unansweredTriesAreCounted_data();
+    void unansweredTriesAreCounted();
     void oldestFirstCheckoutWithoutProductId();
     void acceptedRowNeverSentTwice();
     void rowChangedWhileSent_data();
     void rowChangedWhileSent();
     void oneRequestAtATime();
+    void oneServiceSendsForTheClub_data();
+    void oneServiceSendsForTheClub();
     void startChecks_data();
     void startChecks();
     void startAndStop();
@@ -188,8 +215,6 @@ void TestSmsGateSend::noAnswer_data()
     QTest::addColumn<QString>("logged"); // %1: the gateway's port
     QTest::newRow("refused connection") << QStringLiteral("refuse") << 0
                                         << QStringLiteral("短信网关 127.0.0.1:%1 拒绝连接，信息等待重发 (The SMS gateway at 127.0.0.1:%1 refused the connection)");
-    QTest::newRow("never answers") << QStringLiteral("silent") << 2
-                                   << QStringLiteral("短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发 (The SMS gateway at 127.0.0.1:%1 did not answer within 0.3 s)");
     QTest::newRow("HTTP error status") << QStringLiteral("500") << 2
                                        << QStringLiteral("短信网关出错（HTTP 状态 500），信息等待重发 (The SMS gateway answered with HTTP status 500)");
 }
@@ -219,6 +244,49 @@ void TestSmsGateSend::noAnswer()
     QCOMPARE(rig.row(fid).value(0), Pending);
     QCOMPARE(rig.gateway.requests.size(), requestsSeen);
     QCOMPARE(rig.log.lines, QStringList{logged.arg(rig.gateway.port())});
+    QVERIFY(rig.prompter.shown.isEmpty());
+}
+
+void TestSmsGateSend::unansweredTriesAreCounted_data()
+{
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("told"); // in ftype and, for a late answer, in the status bar
+    const QString tooSlow = QStringLiteral("短信网关回答太慢：0.3 秒内没有回答");
+    QTest::newRow("answers too late") << QStringLiteral("late") << tooSlow;
+    QTest::newRow("never answers") << QStringLiteral("silent") << tooSlow;
+    QTest::newRow("hangs up without an answer") << QStringLiteral("hang up") << QStringLiteral("短信网关没有回答就断开了连接");
+    QTest::newRow("hangs up halfway") << QStringLiteral("cut off") << QStringLiteral("短信网关的回答不完整");
+}
+
+// A gateway that has the request and gives no answer in time may have taken the message (this
+// one takes each and answers "1,ok" after the wait): each such try counts, so the member gets the
+// text at most four times, and the row then says why it failed.
+void TestSmsGateSend::unansweredTriesAreCounted()
+{
+    QFETCH(QString, gateway);
+    QFETCH(QString, told);
+    Rig rig(300);
+    if (gateway == QLatin1String("late"))
+        rig.gateway.defaultReply = GatewayRecorder::late(1000);
+    else if (gateway == QLatin1String("silent"))
+        rig.gateway.defaultReply = GatewayRecorder::silence();
+    else if (gateway == QLatin1String("hang up"))
+        rig.gateway.defaultReply.raw = "\r\n";
+    else
+        rig.gateway.defaultReply.raw = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1,";
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好"), QStringLiteral("411623"));
+    rig.service.startService();
+    rig.timer.stop();
+    QVERIFY(rig.tick());
+    QCOMPARE(rig.row(fid), (QStringList{Pending, told, QStringLiteral("1")}));
+    if (told.contains(QLatin1String("回答太慢")))
+        QCOMPARE(rig.service.troubleText(),
+                 told + QStringLiteral("，已计为一次发送"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(rig.tick());
+    QCOMPARE(rig.gateway.requests.size(), 4);
+    QCOMPARE(rig.row(fid), (QStringList{Failed, told, QStringLiteral("3")}));
+    QCOMPARE(rig.log.lines.size(), 1);
     QVERIFY(rig.prompter.shown.isEmpty());
 }
 
@@ -287,7 +355,8 @@ void TestSmsGateSend::rowChangedWhileSent_data()
     QTest::newRow("deleted") << 0 << QStringLiteral("delete") << QByteArray("1,ok") << QStringList{};
     // another workstation's 修改: the row waits with the operator's values and goes out later
     // a change of case alone is a change too
-    for (const char *column : {"fmess", "fphone", "fname", "fmess case"}) {
+    for (const char *column : {"fmess", "fphone", "fname", "fmess case", "fmess trailing blank", "fname trailing blank",
+                               "fphone trailing blank", "fmess full-width", "fmess blank removed"}) {
         QTest::newRow(QByteArray(column + QByteArray(" changed, then accepted")).constData())
             << 0 << QString::fromLatin1(column) << QByteArray("1,ok") << QStringList{Pending, QString(), QStringLiteral("0")};
         QTest::newRow(QByteArray(column + QByteArray(" changed, then refused")).constData())
@@ -304,22 +373,28 @@ void TestSmsGateSend::rowChangedWhileSent()
     QFETCH(QByteArray, answer);
     QFETCH(QStringList, row);
     Rig rig;
-    const qint64 fid = rig.queue(QStringLiteral("13812345678"), QStringLiteral("您好 Tom"), QStringLiteral("411623"));
+    const QString sent = meanwhile == QLatin1String("fmess blank removed") ? QStringLiteral("您好 Tom ") : QStringLiteral("您好 Tom");
+    const qint64 fid = rig.queue(QStringLiteral("13812345678"), sent, QStringLiteral("411623"));
     ClubDb &db = rig.t.db();
     db.ExecSql(QStringLiteral("update sms_mess set fcount = ? where fid = ?"), {count, fid});
+    // another workstation's 修改: the column and the value it writes
+    static const QHash<QString, std::pair<QString, QString>> edits{
+        {QStringLiteral("fmess"), {QStringLiteral("fmess"), QStringLiteral("您好，改过")}},
+        {QStringLiteral("fphone"), {QStringLiteral("fphone"), QStringLiteral("13812345679")}},
+        {QStringLiteral("fname"), {QStringLiteral("fname"), QStringLiteral("李四")}},
+        {QStringLiteral("fmess case"), {QStringLiteral("fmess"), QStringLiteral("您好 TOM")}},
+        {QStringLiteral("fmess trailing blank"), {QStringLiteral("fmess"), QStringLiteral("您好 Tom ")}},
+        {QStringLiteral("fname trailing blank"), {QStringLiteral("fname"), QStringLiteral("张三  ")}},
+        {QStringLiteral("fphone trailing blank"), {QStringLiteral("fphone"), QStringLiteral("13812345678 ")}},
+        {QStringLiteral("fmess full-width"), {QStringLiteral("fmess"), QStringLiteral("您好　Ｔｏｍ")}},
+        {QStringLiteral("fmess blank removed"), {QStringLiteral("fmess"), QStringLiteral("您好 Tom")}}};
     rig.gateway.onRequest = [&](const GatewayRecorder::Request &) {
         if (meanwhile == QLatin1String("resend"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {Pending, fid});
         else if (meanwhile == QLatin1String("fail"))
             db.ExecSql(QStringLiteral("update sms_mess set fstate = ? where fid = ?"), {Failed, fid});
-        else if (meanwhile == QLatin1String("fmess case"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好 TOM"), fid});
-        else if (meanwhile == QLatin1String("fmess"))
-            db.ExecSql(QStringLiteral("update sms_mess set fmess = ? where fid = ?"), {QStringLiteral("您好，改过"), fid});
-        else if (meanwhile == QLatin1String("fphone"))
-            db.ExecSql(QStringLiteral("update sms_mess set fphone = ? where fid = ?"), {QStringLiteral("13812345679"), fid});
-        else if (meanwhile == QLatin1String("fname"))
-            db.ExecSql(QStringLiteral("update sms_mess set fname = ? where fid = ?"), {QStringLiteral("李四"), fid});
+        else if (const auto edit = edits.constFind(meanwhile); edit != edits.cend())
+            db.ExecSql(QStringLiteral("update sms_mess set %1 = ? where fid = ?").arg(edit->first), {edit->second, fid});
         else
             db.ExecSql(QStringLiteral("delete from sms_mess where fid = ?"), {fid});
     };
@@ -349,6 +424,90 @@ void TestSmsGateSend::oneRequestAtATime()
     QCOMPARE(rig.gateway.requests.size(), 1);
     QCOMPARE(query(rig.gateway.requests.first().target(), "mobile"), QByteArray("13900000001"));
     QCOMPARE(rig.row(first).value(0), Pending);
+}
+
+void TestSmsGateSend::oneServiceSendsForTheClub_data()
+{
+    QTest::addColumn<QString>("firstEnds"); // how the first service leaves
+    QTest::newRow("stopped") << QStringLiteral("stop");
+    QTest::newRow("program ended") << QStringLiteral("end");
+    QTest::newRow("link lost") << QStringLiteral("link");
+}
+
+// Two workstations with the send service on, one club database: every text goes out once, the
+// second says why it sends nothing, and takes over once the first has stopped, ended or lost
+// its link.
+void TestSmsGateSend::oneServiceSendsForTheClub()
+{
+    QFETCH(QString, firstEnds);
+    if (firstEnds == QLatin1String("link") && TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a link to a database server only");
+    Rig rig;
+    const auto queue = [&rig](int from, int to) {
+        for (int i = from; i < to; ++i)
+            rig.queue(QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("验证码 %1").arg(i),
+                      QStringLiteral("411623"), i);
+    };
+    const auto mobiles = [&rig] {
+        QByteArrayList sent;
+        for (const GatewayRecorder::Request &r : std::as_const(rig.gateway.requests))
+            sent << query(r.target(), "mobile");
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+    const auto expected = [](int to) {
+        QByteArrayList numbers;
+        for (int i = 0; i < to; ++i)
+            numbers << QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        return numbers;
+    };
+    const auto pending = [&rig] {
+        return rig.t.db().GetSqlCount(QStringLiteral("select fid from sms_mess where fstate = ?"), {Pending});
+    };
+    const QString otherSends = QStringLiteral("另一个短信发送服务正在发送，本机不重复发送，待它停止后接替");
+
+    queue(0, 12);
+    auto first = std::make_unique<Desk>(rig.t, rig.gateway);
+    Desk second(rig.t, rig.gateway);
+    first->service.startService();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.gateway.requests.isEmpty(), 20000);
+    second.service.startService();
+    QTRY_COMPARE_WITH_TIMEOUT(second.service.troubleText(), otherSends, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+    QTest::qWait(300); // both keep ticking
+    QCOMPARE(mobiles(), expected(12));
+    QCOMPARE(second.service.troubleText(), otherSends);
+    QCOMPARE(second.log.lines.filter(otherSends).size(), 1);
+    QVERIFY(second.prompter.shown.isEmpty());
+
+    QString session;
+    if (firstEnds == QLatin1String("stop")) {
+        first->service.stopService();
+    } else if (firstEnds == QLatin1String("end")) {
+        first.reset();
+    } else {
+        // The first's session ends on the server (its link is gone) while it waits between ticks.
+        QVERIFY(!first->service.requestUnderWay());
+        first->timer.stop();
+        session = first->db->GetSqlValue(QStringLiteral("select connection_id()"));
+        rig.t.db().ExecSql(QStringLiteral("kill ?"), {session.toLongLong()});
+    }
+    queue(12, 15);
+    QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+    QCOMPARE(mobiles(), expected(15));
+    QTRY_COMPARE_WITH_TIMEOUT(second.service.troubleText(), QString(), 20000);
+    QCOMPARE(second.log.lines.filter(QStringLiteral("本机短信发送服务接替发送")).size(), 1);
+
+    if (first && first->service.running()) {
+        // Its link back, the first finds the second sending and sends nothing.
+        first->timer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(first->service.troubleText(), otherSends, 20000);
+        QVERIFY(first->db->GetSqlValue(QStringLiteral("select connection_id()")) != session);
+        queue(15, 17);
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 30000);
+        QTest::qWait(300);
+        QCOMPARE(mobiles(), expected(17));
+    }
 }
 
 void TestSmsGateSend::startChecks_data()
@@ -434,14 +593,7 @@ void TestSmsGateSend::serverRestartIsSurvived()
     GatewayRecorder gateway;
     QTemporaryDir dir;
     const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
-    const QList<std::pair<QString, QString>> keys{
-        {QStringLiteral("connectstring"), server.connectString(QStringLiteral("club"))},
-        {QStringLiteral("smsuser"), QStringLiteral("club01")}, {QStringLiteral("smspwd"), QStringLiteral("pw9")},
-        {QStringLiteral("smsid"), QStringLiteral("9001")},     {QStringLiteral("smsqm"), QStringLiteral("【泉舍】")},
-        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")}, {QStringLiteral("smsport"), QString::number(gateway.port())},
-        {QStringLiteral("fautosend"), QStringLiteral("1")}};
-    for (const auto &[key, value] : keys)
-        ini.write(QStringLiteral("connect"), key, value);
+    writeSendingWorkstation(ini.path(), server.connectString(QStringLiteral("club")), gateway.port());
     ScriptedPrompter prompter;
     MemoryLog log;
     SmsGateEnvironment env{ini.path(), dir.filePath(QStringLiteral("smsgate.lock")), &prompter, &clock, 5000};

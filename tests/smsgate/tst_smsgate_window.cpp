@@ -1,9 +1,12 @@
+#include "asPlainUser.h"
 #include "clubDb.h"
 #include "frmmain.h"
 #include "frmsendset.h"
+#include "fullDisk.h"
 #include "gatewayRecorder.h"
 #include "iniFile.h"
 #include "memoryLog.h"
+#include "privateMariaDb.h"
 #include "scriptedPrompter.h"
 #include "sendService.h"
 #include "sendSetup.h"
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,12 +31,23 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <csignal>
+#include <optional>
 
 namespace {
 
 // A workstation folder for smsgate: its connect.ini, its lock, the club database and the
 // gateway stand-in.
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Workstation
 {
     Workstation() { write(QStringLiteral("connectstring"), t.connectString()); }
@@ -113,6 +128,9 @@ private slots:
     void testMessage();
     void settingsDialog();
     void settingsDialogLook();
+    void frozenServer();
+    void heldFile();
+    void settingsCannotBeWritten_data();
     void settingsCannotBeWritten();
     void balance_data();
     void balance();
@@ -314,8 +332,11 @@ void TestSmsGateWindow::gatewayTrouble_data()
     QTest::addColumn<QString>("status"); // %1: the gateway's port
     QTest::newRow("refused connection") << QStringLiteral("refuse")
                                         << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 拒绝连接，信息等待重发");
+    // a gateway that has the request and does not answer in time may have taken the message
     QTest::newRow("never answers") << QStringLiteral("silent")
-                                   << QStringLiteral("服务已启动：短信网关 127.0.0.1:%1 在 0.3 秒内没有回答，信息等待重发");
+                                   << QStringLiteral("服务已启动：短信网关回答太慢：0.3 秒内没有回答，已计为一次发送");
+    QTest::newRow("answers too late") << QStringLiteral("late")
+                                      << QStringLiteral("服务已启动：短信网关回答太慢：0.3 秒内没有回答，已计为一次发送");
     QTest::newRow("HTTP error status") << QStringLiteral("503")
                                        << QStringLiteral("服务已启动：短信网关出错（HTTP 状态 503），信息等待重发");
     QTest::newRow("message not taken") << QStringLiteral("-9,账户余额不足")
@@ -335,6 +356,8 @@ void TestSmsGateWindow::gatewayTrouble()
         ws.gateway.refuse();
     else if (gateway == QLatin1String("silent"))
         ws.gateway.defaultReply = GatewayRecorder::silence();
+    else if (gateway == QLatin1String("late"))
+        ws.gateway.defaultReply = GatewayRecorder::late(1000);
     else if (gateway == QLatin1String("503"))
         ws.gateway.defaultReply = GatewayRecorder::answer("1,ok", 503);
     else
@@ -478,19 +501,177 @@ void TestSmsGateWindow::settingsDialogLook()
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
+// The longest stretch the window's thread was held while it lives, printed for whoever compares
+// (not a check: timings are measured, never asserted).
+struct HoldMeter
+{
+    explicit HoldMeter(const char *what) : what(what)
+    {
+        QObject::connect(&beat, &QTimer::timeout, [this] { longestMs = std::max(longestMs, sinceBeat.restart()); });
+        sinceBeat.start();
+        beat.start(50);
+    }
+    ~HoldMeter() { qInfo("the window was held %lld ms at the longest while %s", longestMs, what); }
+
+    const char *what;
+    QElapsedTimer sinceBeat;
+    qint64 longestMs = 0;
+    QTimer beat;
+};
+
+// Keys typed while the database does not answer reach the name box.
+void typedKeysArrive(Tfmmain &w)
+{
+    w.Edit1->clear();
+    w.Edit1->setFocus();
+    for (const char key : QByteArray("abc"))
+        QCoreApplication::postEvent(w.Edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier,
+                                                           QString(QLatin1Char(key))));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Edit1->text(), QStringLiteral("abc"), 10000);
+}
+
+// Keys typed while the database does not answer reach the name box, and the window closes.
+void windowKeepsWorking(Tfmmain &w)
+{
+    typedKeysArrive(w);
+    QSignalSpy closed(&w, &Tfmmain::closed);
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QVERIFY(closed.wait(10000));
+}
+
+// The database server freezes (no answer, no reset) under a running window: the status bar tells
+// the outage, and the window's own events (typed keys, closing) keep being handled meanwhile.
+void TestSmsGateWindow::frozenServer()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    PrivateMariaDb server;
+    QString why;
+    if (!server.start(&why))
+        QFAIL(qPrintable(why));
+    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    server.createClub(QStringLiteral("club"), false, clock);
+    GatewayRecorder gateway;
+    QTemporaryDir dir;
+    const IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+    writeSendingWorkstation(ini.path(), server.connectString(QStringLiteral("club")), gateway.port());
+    ScriptedPrompter prompter;
+    SmsGateEnvironment env{ini.path(), dir.filePath(QStringLiteral("smsgate.lock")), &prompter, &clock, 5000};
+    Tfmmain w(env);
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+    w.Timer1Timer();
+    QCOMPARE(w.statusPanelText(1), QStringLiteral("等待发送信息为：0"));
+    QCOMPARE(w.serviceTroubleText(), QString());
+
+    const auto pid = static_cast<pid_t>(server.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    HoldMeter meter("the server was frozen");
+    QTRY_VERIFY2_WITH_TIMEOUT(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")),
+                              qPrintable(w.serviceTroubleText()), 20000);
+    // while the send ticks and refreshes go on failing
+    w.Timer1->setInterval(1000);
+    windowKeepsWorking(w);
+    QVERIFY(w.serviceTroubleText().startsWith(QStringLiteral("数据库连接中断")));
+    QVERIFY(prompter.errors.isEmpty());
+}
+
+// Another program holds the club file's write lock (a long import) while the service has a
+// message to mark sent: the window keeps working, and the message is marked, once, when the
+// file is free again.
+void TestSmsGateWindow::heldFile()
+{
+    if (TestDb::engineName() != QLatin1String("sqlite"))
+        QSKIP("an embedded file only");
+    Workstation ws;
+    ws.writeAccount();
+    ws.write(QStringLiteral("fautosend"), QStringLiteral("1"));
+    auto other = ClubDb::open(ws.t.connectString(), ws.t.dir(), ws.t.clock(), QStringLiteral("SQLOLEDB"));
+    SmsGateEnvironment env = ws.env();
+    Tfmmain w(env);
+    QCOMPARE(w.FormCreate(), int(ExitRunning));
+    w.show();
+    QCOMPARE(w.statusPanelText(0), QStringLiteral("服务已启动"));
+
+    other->ExecSql(QStringLiteral("begin immediate"));
+    auto release = qScopeGuard([&other] { other->ExecSql(QStringLiteral("rollback")); });
+    const qint64 fid = [&] {
+        other->ExecSql(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fdatetime, fstate, fadg) values (?, ?, ?, ?, ?, ?)"),
+                       {QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("您好"),
+                        timetext::format(ws.t.clock().now()), QStringLiteral("等待发送"), QStringLiteral("411623")});
+        other->ExecSql(QStringLiteral("commit"));
+        other->ExecSql(QStringLiteral("begin immediate"));
+        return other->GetSqlValue(QStringLiteral("select max(fid) from sms_mess")).toLongLong();
+    }();
+    {
+        HoldMeter meter("another program held the file");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.gateway.requests.size(), 1, 20000);
+        w.Timer1->setInterval(1000);
+        QSignalSpy ticks(w.platform().sendService(), &SendService::tickFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 30000);
+        typedKeysArrive(w);
+    }
+    release.dismiss();
+    other->ExecSql(QStringLiteral("rollback"));
+    QTRY_COMPARE_WITH_TIMEOUT(ws.row(fid).value(0), QStringLiteral("已发送"), 20000);
+    QCOMPARE(ws.gateway.requests.size(), 1);
+    windowKeepsWorking(w);
+}
+
+void TestSmsGateWindow::settingsCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("unwritable");
+    QTest::addColumn<QString>("why"); // after the file's name
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << QStringLiteral("写入出错，文件未改变");
+    QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("磁盘已满，文件未改变");
+    QTest::newRow("full disk, written in place") << QStringLiteral("full in place") << QStringLiteral("磁盘已满，文件未改变");
+}
+
+// 保存 that cannot write connect.ini says which file and why, as the club's other settings
+// writers do, and claims no success; the file stays as it was.
 void TestSmsGateWindow::settingsCannotBeWritten()
 {
+    QFETCH(QString, unwritable);
+    QFETCH(QString, why);
     Workstation ws;
     QTemporaryDir dir;
+    FullDisk disk;
     SmsGateEnvironment env = ws.env();
-    env.iniPath = dir.path(); // a folder where connect.ini should be
+    if (unwritable == QLatin1String("folder")) {
+        env.iniPath = dir.path(); // a folder where connect.ini should be
+    } else {
+        if (!disk.isMounted())
+            QSKIP("a full disk takes the superuser to mount");
+        // nearly a page: the save needs another, which the disk does not have
+        QByteArray text = bytesOf(ws.iniPath()) + "; ";
+        text += QByteArray(4090 - text.size(), '-') + "\r\n";
+        env.iniPath = disk.filePath(QStringLiteral("connect.ini"));
+        QFile f(env.iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QVERIFY(disk.fill());
+    }
+    const QByteArray before = bytesOf(env.iniPath);
     MemoryLog log;
     SmsPlatform platform(env, log);
     Tfmsendset dialog(platform);
-    dialog.Button1->click();
+    dialog.Edit4->setText(QStringLiteral("【泉舍足浴新店】"));
+    {
+        std::optional<AsPlainUser> plain;
+        if (unwritable.endsWith(QLatin1String("in place"))) {
+            plain.emplace(QStringList{env.iniPath});
+            QVERIFY(plain->holds());
+        }
+        dialog.Button1->click();
+    }
     QVERIFY(ws.prompter.shown.isEmpty());
-    QCOMPARE(ws.prompter.errors, QStringList{QStringLiteral("不能写入配置文件 %1，设置没有保存").arg(dir.path())});
-    QCOMPARE(log.lines, QStringList{QStringLiteral("Unable to write to %1").arg(dir.path())});
+    QCOMPARE(ws.prompter.errors,
+             QStringList{QStringLiteral("短信发送设置未保存。无法写入配置文件 %1：%2").arg(env.iniPath, why)});
+    QCOMPARE(log.lines.value(0), QStringLiteral("Unable to write to %1").arg(env.iniPath));
+    QCOMPARE(bytesOf(env.iniPath), before);
 }
 
 void TestSmsGateWindow::balance_data()

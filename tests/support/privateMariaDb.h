@@ -19,6 +19,8 @@ public:
     bool start(QString *why);
     void stop();
     bool isRunning() const { return m_server.state() == QProcess::Running; }
+    // The server's process (a test may freeze it).
+    qint64 processId() const { return m_server.processId(); }
 
     // A connectstring for `database` on this server (as root, no password).
     QString connectString(const QString &database = {}) const;
