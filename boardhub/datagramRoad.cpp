@@ -78,7 +78,7 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, int lockWaitMs)
         ClubDb &db = m_hub.db();
         db.runUnit([&] {
             // of an attempt the server ended or a connection that was lost
-            m_hub.dropUncommitted();
+            m_hub.beginUnit();
             if (std::exchange(again, true))
                 dropLate(work);
             QStringList boards;

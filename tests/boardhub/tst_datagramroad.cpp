@@ -526,26 +526,28 @@ void TestDatagramRoad::changesOutsideTheDatabaseWaitForTheCommit()
     hub.inRequestUnit([&] { hub.whenCommitted([&] { ++changed; }); });
     QCOMPARE(changed, 2);
 
-    // what a request claims, the later requests of its unit see taken until the unit ends
-    const QString turn = QStringLiteral("turn");
-    auto claim = [&] { hub.whenCommitted(turn, [&] { ++changed; }); };
+    // what a request counts in memory, the later requests of its unit see at once; it goes back
+    // with the request's rollback, and with the unit's when it runs once more
+    const QString bill = QStringLiteral("1001");
+    const QDateTime now = f.t.clock().now();
+    auto takeTurn = [&] { hub.checkoutGuard.codeRequestSent(bill, now); };
     {
         Transaction burst(f.hub->db());
+        hub.beginUnit();
         QVERIFY_THROWS_EXCEPTION(ClubError, hub.inRequestUnit([&] {
-            claim();
+            takeTurn();
             throw ClubError(QStringLiteral("handler failed"));
         }));
-        QVERIFY(!hub.claimed(turn));
-        hub.inRequestUnit(claim);
-        QVERIFY(hub.claimed(turn));
-        hub.dropUncommitted(); // the unit runs once more
-        QVERIFY(!hub.claimed(turn));
-        hub.inRequestUnit(claim);
+        QVERIFY(hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.inRequestUnit(takeTurn);
+        QVERIFY(!hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.beginUnit(); // the unit runs once more
+        QVERIFY(hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.inRequestUnit(takeTurn);
         burst.commit();
         hub.applyCommitted();
     }
-    QVERIFY(!hub.claimed(turn));
-    QCOMPARE(changed, 3);
+    QVERIFY(!hub.checkoutGuard.codeRequestAllowed(bill, now));
 }
 
 void TestDatagramRoad::logLimit_data()
