@@ -50,7 +50,8 @@ void showStartupFailure(Prompter &prompter, const QString &reason, const QString
 }
 
 std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock, Prompter &prompter,
-                                         const QString &presetProvider)
+                                         const QString &presetProvider,
+                                         const std::function<void(ConnectionSpec &)> &tune)
 {
     try {
         if (!gbk::available())
@@ -63,7 +64,10 @@ std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock,
         if (connectString.trimmed().isEmpty())
             throw IniProblem(QStringLiteral("%1 names no club database (connectstring)").arg(ini.path()),
                              QStringLiteral("配置文件 %1 中没有 connectstring").arg(ini.path()));
-        return ClubDb::open(connectString, QFileInfo(ini.path()).absolutePath(), clock, presetProvider);
+        ConnectionSpec spec = ConnectionSpec::parse(connectString, QFileInfo(ini.path()).absolutePath(), presetProvider);
+        if (tune)
+            tune(spec);
+        return ClubDb::open(spec, clock);
     } catch (const std::exception &e) {
         showStartupFailure(prompter, reasonForOperator(e), QString::fromUtf8(e.what()));
         return nullptr;
