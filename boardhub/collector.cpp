@@ -106,7 +106,14 @@ Collector::~Collector() = default;
 bool Collector::FormCreate(const IniFile &ini)
 {
     m_context.iniPath = QFileInfo(ini.path()).absoluteFilePath();
-    auto db = clubstartup::openClubDatabase(ini, m_context.clock, m_context.prompter, QStringLiteral("SQLOLEDB"));
+    // The boards wait 3 s for an answer and the window must not freeze: a frozen server or a
+    // held file is waited for only as long as a window waits, and one room's unit locks no other
+    // room's rows.
+    auto db = clubstartup::openClubDatabase(ini, m_context.clock, m_context.prompter, QStringLiteral("SQLOLEDB"),
+                                            [](ConnectionSpec &spec) {
+                                                spec.serverWaitSeconds = ConnectionSpec::DeskWaitSeconds;
+                                                spec.readCommitted = true;
+                                            });
     if (!db) {
         failStartup({}, {});
         return false;
