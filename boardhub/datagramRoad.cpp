@@ -63,11 +63,14 @@ void DatagramRoad::take(const QList<Incoming> &batch)
         else
             answer(e);
     }
-    if (waiting.isEmpty())
-        return;
-    carryOut(waiting, true);
-    for (Exchange *e : std::as_const(waiting))
-        answer(*e);
+    if (!waiting.isEmpty()) {
+        carryOut(waiting, true);
+        for (Exchange *e : std::as_const(waiting))
+            answer(*e);
+    }
+    // every board has its answer: the failures are journalled only now, so that a journal held
+    // by another program holds up no board's error reply
+    journalFailures(exchanges);
 }
 
 // One unit of requests, carried out in one transaction: the boards' locks, the journal's look-up,
@@ -308,21 +311,29 @@ void DatagramRoad::answer(Exchange &e)
                      + QStringLiteral("-----发送失败-----") + m_hub.nowText());
     if (!e.why.isEmpty())
         m_hub.log.append(QStringLiteral("失败原因：") + e.why);
-    journalFailure(e);
 }
 
-void DatagramRoad::journalFailure(const Exchange &e)
+void DatagramRoad::journalFailures(const QList<Exchange> &exchanges)
 {
-    try {
-        ClubDb &db = m_hub.db();
-        if (db.isLost())
-            throw DbError(QStringLiteral("The club database is out of reach"));
-        const ClubDb::QuickWait quick(db, FailureJournalWaitMs);
-        if (e.journalledAt.isValid())
-            m_journal.markFailed(db, e.kept, e.sender, e.journalledAt);
-        else
-            m_journal.write(db, {{e.kept, e.replyText, e.sender, ExchangeJournal::Failed, m_hub.clock.now()}});
-    } catch (const std::exception &) {
-        m_hub.log.append(QStringLiteral("交换日志未能记录：") + e.shown);
+    std::optional<ClubDb::QuickWait> quick;
+    for (const Exchange &e : exchanges) {
+        if (e.outcome != Outcome::Failed)
+            continue;
+        try {
+            ClubDb &db = m_hub.db();
+            if (db.isLost())
+                throw DbError(QStringLiteral("The club database is out of reach"));
+            if (!quick)
+                quick.emplace(db, FailureJournalWaitMs);
+            if (e.journalledAt.isValid())
+                m_journal.markFailed(db, e.kept, e.sender, e.journalledAt);
+            else
+                m_journal.write(db, {{e.kept, e.replyText, e.sender, ExchangeJournal::Failed, m_hub.clock.now()}});
+        } catch (const std::exception &failure) {
+            // a journal another program holds is not waited for again for the rest
+            if (quick && dynamic_cast<const DbLockNotGranted *>(&failure))
+                quick->bound(0);
+            m_hub.log.append(QStringLiteral("交换日志未能记录：") + e.shown);
+        }
     }
 }

@@ -81,7 +81,7 @@ private:
     void dropLate(QList<Exchange *> &exchanges);
     void failed(Exchange &e, const QString &why);
     void answer(Exchange &e);
-    void journalFailure(const Exchange &e);
+    void journalFailures(const QList<Exchange> &exchanges);
 
     HubContext &m_hub;
     BoardDispatcher &m_dispatcher;
