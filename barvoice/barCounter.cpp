@@ -103,7 +103,7 @@ std::unique_ptr<BarCounter> BarCounter::start(const IniFile &ini, const Clock &c
     // or a file another program holds is told while the bar still looks, and the window still
     // answers the waiters (and a close) meanwhile.
     std::unique_ptr<ClubDb> db = clubstartup::openClubDatabase(ini, clock, prompter, QStringLiteral("SQLOLEDB.1"),
-                                                               ConnectionSpec::DeskWaitSeconds);
+                                                               clubstartup::deskWaits);
     if (!db)
         return nullptr;
     // a lost database and its recovery show in the status bar, once each

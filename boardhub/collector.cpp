@@ -106,7 +106,14 @@ Collector::~Collector() = default;
 bool Collector::FormCreate(const IniFile &ini)
 {
     m_context.iniPath = QFileInfo(ini.path()).absoluteFilePath();
-    auto db = clubstartup::openClubDatabase(ini, m_context.clock, m_context.prompter, QStringLiteral("SQLOLEDB"));
+    // The boards wait 3 s for an answer and the window must not freeze: a frozen server or a
+    // held file is waited for only as long as a window waits, and one room's unit locks no other
+    // room's rows.
+    auto db = clubstartup::openClubDatabase(ini, m_context.clock, m_context.prompter, QStringLiteral("SQLOLEDB"),
+                                            [](ConnectionSpec &spec) {
+                                                clubstartup::deskWaits(spec);
+                                                spec.readCommitted = true;
+                                            });
     if (!db) {
         failStartup({}, {});
         return false;
@@ -190,11 +197,21 @@ void Collector::Button5Click()
         m_context.log.append(QStringLiteral("开启缺技师时系统自动安排技师"));
 }
 
+std::optional<ClubDb::AnswerBy> Collector::windowWait()
+{
+    // a tick holds the window (and the boards' datagrams) no longer than a window waits for the
+    // database, a reconnect included
+    if (!m_context.hasDb())
+        return std::nullopt;
+    return std::make_optional<ClubDb::AnswerBy>(m_context.db(), QDeadlineTimer(ConnectionSpec::DeskWaitSeconds * 1000));
+}
+
 void Collector::runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice &outage)
 {
     timer.stop();
     try {
         // a collector whose start-up failed is about to end: its ticks do nothing
+        const auto bounded = windowWait();
         if (m_started)
             work();
     } catch (const std::exception &) {
@@ -220,6 +237,7 @@ void Collector::Timer2Timer()
 {
     Timer2.stop();
     try {
+        const auto bounded = windowWait();
         m_boardReminders.run();
     } catch (...) {
         // the board pass drops its errors; the next tick tries again

@@ -2,6 +2,7 @@
 
 #include "boardDispatcher.h"
 #include "boardMaintenance.h"
+#include "clubDb.h"
 #include "clubError.h"
 #include "datagramRoad.h"
 #include "handlers/clubHandlers.h"
@@ -14,6 +15,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 class Clock;
 class CoreLog;
@@ -88,6 +90,8 @@ private:
     // `outage`, in the operator's words, once per outage of the database. The timer is on again
     // afterwards, after an error only when `onAfterError`.
     void runTick(QTimer &timer, bool onAfterError, const std::function<void()> &work, OutageNotice &outage);
+    // While it lives, the tick's waits for the server end within a window's wait.
+    std::optional<ClubDb::AnswerBy> windowWait();
 
     Ports m_ports;
     HubContext m_context;

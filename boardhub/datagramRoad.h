@@ -21,18 +21,25 @@ class HubContext;
 // answers, so a board told "done" finds its rows after a power cut. When the database cannot
 // be reached, every request is answered with its code's error reply.
 //
-// A transaction the server ended (a deadlock, a lost link) is carried out once more, a lone
-// request as a batch, but only with the requests whose boards still wait for their answers.
-// An error reply that such a failure produced is sent, never journalled as the answer: the
-// board's repeat is carried out.
+// A transaction the server ended (a deadlock, a lost link, a lock time-out on a server that
+// then rolls the whole unit back) is carried out once more, a lone request as a batch, but only
+// with the requests whose boards still wait for their answers. An error reply that such a
+// failure produced is sent, never journalled as the answer: the board's repeat is carried out.
+//
+// Every board hears its answer within its wait: a row or file another program holds is waited
+// for only as long as the batch's board that has waited longest still has, and then its
+// request gets its error reply.
 class DatagramRoad
 {
 public:
     // How long a board waits for its answer before it gives up on it (and mostly asks again).
     static constexpr int BoardWaitMs = 3000;
-    // How long a board's lock held by another collector is waited for: the answer must still
-    // reach the board in time.
-    static constexpr int BoardLockWaitMs = 2000;
+    // What a board's wait keeps back from waiting for a lock: the rest of its batch, the commit
+    // and the answer must still reach it in time.
+    static constexpr int AnswerReserveMs = 1000;
+    // What a board's wait keeps back from waiting for the server itself: the error reply goes
+    // out in time.
+    static constexpr int AnswerSendMs = 200;
 
     struct Incoming
     {
@@ -47,6 +54,7 @@ public:
     void take(const QList<Incoming> &batch);
 
 private:
+    class Unit;
     // Waiting: its board's lock is held by another collector; Late: its board no longer waits
     enum class Outcome { Dropped, NoReply, Repeat, Answered, Failed, Waiting, Late };
     struct Exchange
@@ -62,13 +70,18 @@ private:
         Outcome outcome = Outcome::Dropped;
         QDateTime journalledAt; // set once its row is written as sent
         QString why;            // why it failed, for the log
+        bool endedUnit = false; // its lock time-out ended the whole unit: not run with it again
     };
 
-    void carryOut(const QList<Exchange *> &exchanges, int lockWaitMs);
+    // `boardLocksHeld`: the second pass, for the boards whose lock another collector held
+    void carryOut(const QList<Exchange *> &exchanges, bool boardLocksHeld);
+    // When the server must have answered the unit of these requests: just before the board that
+    // has waited longest stops waiting.
+    static QDeadlineTimer answerDeadline(const QList<Exchange *> &exchanges);
     void dropLate(QList<Exchange *> &exchanges);
     void failed(Exchange &e, const QString &why);
     void answer(Exchange &e);
-    void journalFailure(const Exchange &e);
+    void journalFailures(const QList<Exchange> &exchanges);
 
     HubContext &m_hub;
     BoardDispatcher &m_dispatcher;

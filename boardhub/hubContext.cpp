@@ -47,8 +47,10 @@ QString HubContext::nowText() const
 
 void HubContext::inRequestUnit(const std::function<void()> &work)
 {
-    // a handler that fails leaves no row behind: rolled back before its error reply is built
+    // a handler that fails leaves no row behind, and has counted nothing: rolled back before
+    // its error reply is built
     const qsizetype held = m_held.size();
+    const Counts before = counts();
     try {
         if (std::exchange(m_lone, false)) {
             // the road's transaction is this request's unit; units nested in it keep their own
@@ -65,6 +67,7 @@ void HubContext::inRequestUnit(const std::function<void()> &work)
         unit.commit();
     } catch (...) {
         m_held.resize(held);
+        restore(before);
         throw;
     }
     if (!db().inTransaction())
@@ -73,20 +76,10 @@ void HubContext::inRequestUnit(const std::function<void()> &work)
 
 void HubContext::whenCommitted(std::function<void()> change)
 {
-    whenCommitted(QString(), std::move(change));
-}
-
-void HubContext::whenCommitted(const QString &claim, std::function<void()> change)
-{
     if (m_db && m_db->inTransaction())
-        m_held.append({claim, std::move(change)});
+        m_held.append(std::move(change));
     else
         change();
-}
-
-bool HubContext::claimed(const QString &what) const
-{
-    return std::any_of(m_held.cbegin(), m_held.cend(), [&](const Held &held) { return held.claim == what; });
 }
 
 void HubContext::logWhenCommitted(const QString &line)
@@ -94,17 +87,32 @@ void HubContext::logWhenCommitted(const QString &line)
     whenCommitted([this, line] { log.append(line); });
 }
 
+void HubContext::beginUnit()
+{
+    dropUncommitted();
+    m_unitBegan = counts();
+}
+
 void HubContext::applyCommitted()
 {
-    for (const Held &held : std::exchange(m_held, {}))
-        held.change();
+    m_unitBegan.reset();
+    for (const auto &change : std::exchange(m_held, {}))
+        change();
 }
 
 void HubContext::dropUncommitted()
 {
     m_held.clear();
+    if (m_unitBegan)
+        restore(*std::exchange(m_unitBegan, std::nullopt));
     m_lone = false;
     m_loneFailed = false;
+}
+
+void HubContext::restore(const Counts &counts)
+{
+    checkoutGuard = counts.guard;
+    waitingCheckouts = counts.waiting;
 }
 
 bool HubContext::loneRequestFailed()

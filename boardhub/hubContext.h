@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ClubDb;
 class Clock;
@@ -52,27 +53,25 @@ public:
     void startLoneRequest() { m_lone = true; }
     bool loneRequestFailed();
 
-    // What a unit of work changes outside the database (the log window, the waiting checkouts,
-    // the checkout guard's counts) happens only once its rows are committed: a unit that is
-    // rolled back, or carried out once more after a deadlock or a lost link, must not have
-    // counted a try or taken a code's turn. Inside a unit `change` waits for its commit; outside
-    // one it happens at once.
+    // What a unit of work changes outside the database (the log window) happens only once its
+    // rows are committed: a unit that is rolled back, or carried out once more after a deadlock
+    // or a lost link, must not have told of it. Inside a unit `change` waits for its commit;
+    // outside one it happens at once.
     void whenCommitted(std::function<void()> change);
-    // A held change that also takes something only one request of a unit may take (a bill's
-    // turn for a new code): from now on claimed() tells the unit's later requests that it is
-    // taken, as the committed change will tell the units after it. It is given back with the
-    // change when the request's work or the whole unit is rolled back or runs once more.
-    void whenCommitted(const QString &claim, std::function<void()> change);
-    // True while a request of the open unit holds a change that claimed `what`.
-    bool claimed(const QString &what) const;
     // A log line that tells of work in the database, held like any other change (a clock-off
     // whose tick sent a technician to a room, say, may still fail and take the assignment back
     // with it).
     void logWhenCommitted(const QString &line);
-    // The unit the held changes belong to has been committed: they happen, in their order.
+    // A unit of the board road begins (or begins once more after a deadlock or a lost link):
+    // the checkouts' counts as they stand are kept. The unit's requests change the counts at
+    // once (a wrong password or code counted, a code's turn taken), so the later requests of
+    // the unit see them, as they would see them one request at a time.
+    void beginUnit();
+    // The unit the held changes belong to has been committed: they happen, in their order, and
+    // its counts stand.
     void applyCommitted();
     // The unit has been rolled back (or is about to run once more): what it would have changed
-    // did not happen.
+    // did not happen, and its counts go back to where they stood when it began.
     void dropUncommitted();
 
     // The workstation's clock, as a date-time column value and as the log's text.
@@ -96,10 +95,16 @@ private:
     std::unique_ptr<ClubDb> m_db;
     bool m_lone = false;
     bool m_loneFailed = false;
-    struct Held
+    // What the member checkouts count, as a unit or a request found it: put back when its work
+    // is rolled back.
+    struct Counts
     {
-        QString claim; // "" when the change claims nothing
-        std::function<void()> change;
+        CheckoutGuard guard;
+        WaitingCheckouts waiting;
     };
-    QList<Held> m_held; // changes waiting for their work's commit
+    Counts counts() const { return {checkoutGuard, waitingCheckouts}; }
+    void restore(const Counts &counts);
+
+    QList<std::function<void()>> m_held; // changes waiting for their work's commit
+    std::optional<Counts> m_unitBegan;   // while a unit of the board road is open
 };

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <sqlite3.h>
+#include <algorithm>
 #include <utility>
 
 using namespace dberrors;
@@ -84,6 +85,9 @@ bool isDailyStatement(const QString &sql)
 }
 // How long a statement waits for another program's write to the embedded file.
 constexpr int BusyTimeoutMs = 15000;
+// How long a database server is waited for: to connect, and for an answer.
+constexpr int ConnectSeconds = 15;
+constexpr int AnswerSeconds = 30;
 // How often the embedded file's statistics are brought up to date while a program runs.
 constexpr qint64 StatisticsEveryMs = 6 * 3600 * 1000;
 // How long a lost database is left alone after a failed reopen.
@@ -232,7 +236,7 @@ void ClubDb::connectNow()
         c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(spec.file);
         // The programs share the file on one workstation: wait for another's write, not fail.
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs())
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ownLockWaitMs())
                             + (spec.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         break;
     case Engine::MariaDB: {
@@ -243,8 +247,18 @@ void ClubDb::connectNow()
         c.setDatabaseName(spec.database);
         c.setUserName(spec.user);
         c.setPassword(spec.password);
-        const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 15;
-        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 30;
+        int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : ConnectSeconds;
+        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : AnswerSeconds;
+        if (!m_answerBy.isForever()) {
+            // the connect waits whole seconds: what is left of the wait, rounded down
+            const qint64 left = m_answerBy.remainingTime() / 1000;
+            if (left < 1) {
+                m_nextReopenMs = 0; // not tried: the next unit tries at once
+                throw DbError(QStringLiteral("No time is left to connect to %1").arg(spec.describe()),
+                              QStringLiteral("与数据库的连接已断开"), true);
+            }
+            connectS = static_cast<int>(std::min<qint64>(connectS, left));
+        }
         QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
                               .arg(connectS)
                               .arg(answerS);
@@ -255,8 +269,8 @@ void ClubDb::connectNow()
     }
     case Engine::SqlServer: {
         c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 15;
-        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : 30;
+        const int connectS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : ConnectSeconds;
+        const int answerS = spec.serverWaitSeconds > 0 ? spec.serverWaitSeconds : AnswerSeconds;
         // FreeTDS speaks to SQL Server; the club's varchar texts arrive as UTF-8. Qt's ODBC
         // driver takes no statement time-out among its options: FreeTDS's own Timeout (its
         // "timeout" of freetds.conf) bounds the wait for every statement's answer.
@@ -299,13 +313,32 @@ void ClubDb::connectNow()
         // a second round trip per statement: the daily statements go through the link itself.
         const QVariant handle = c.driver()->handle();
         if (handle.isValid() && (qstrcmp(handle.typeName(), "st_mysql*") == 0 || qstrcmp(handle.typeName(), "MYSQL*") == 0)) {
-            if (auto *link = *static_cast<st_mysql *const *>(handle.data()))
+            if (auto *link = *static_cast<st_mysql *const *>(handle.data())) {
                 m_maria = std::make_unique<MariaStatements>(link, MaxPreparedStatements);
+                m_maria->answerBy(m_answerBy);
+            }
         }
         markSession(m_sessionMark);
+        // with this server setting a lock not granted in time rolls the whole unit back
+        m_lockTimeoutEndsUnit = GetSqlValue(QStringLiteral("select @@innodb_rollback_on_timeout")) == QLatin1String("1");
+        if (spec.readCommitted)
+            ExecSql(m_dialect.readCommitted());
     } else if (spec.engine == Engine::SqlServer) {
         // The date-time texts the programs write are year-month-day whatever the login's language.
         ExecSql(QStringLiteral("set dateformat ymd"));
+    }
+    if (spec.engine == Engine::SQLite) {
+        // The wait for another program's write is read at each wait, so work whose answer is
+        // awaited can shorten it without a call into the connection.
+        m_lockWaitMs = ownLockWaitMs();
+        sqlite3_busy_handler(sqliteHandle(c), &ClubDb::busyHandler, this);
+    } else {
+        // A row another program holds is given up on before the answer is: a held row must not
+        // look like a lost link, whose connection would be ended with the work of the unit.
+        const int ms = lockWaitGrain(ownLockWaitMs());
+        const Statement wait = m_dialect.lockWait(ms);
+        ExecSql(wait.sql, wait.binds);
+        m_lockWaitMs = ms;
     }
 }
 
@@ -344,8 +377,14 @@ void ClubDb::raise(const QSqlError &error)
         m_unitRolledBack = true;
         throw DbUnitRolledBack(errorText(error));
     }
-    if (lockNotGranted(engine(), error))
-        throw DbLockNotGranted(errorText(error), QStringLiteral("等待其他程序释放数据超时"));
+    if (lockNotGranted(engine(), error)) {
+        const QString forOperator = QStringLiteral("等待其他程序释放数据超时");
+        if (m_depth > 0 && m_lockTimeoutEndsUnit) {
+            m_unitRolledBack = true;
+            throw DbLockTimeoutEndedUnit(errorText(error), forOperator);
+        }
+        throw DbLockNotGranted(errorText(error), forOperator);
+    }
     const bool lost = linkLost(engine(), error);
     if (engine() == Engine::SQLite && sqliteReadOnly(error))
         throw DbError(errorText(error), cannotWriteText(), true);
@@ -796,26 +835,78 @@ void ClubDb::keepStatistics()
     }
 }
 
-void ClubDb::setBusyTimeout(int ms)
+ClubDb::AnswerBy::AnswerBy(ClubDb &db, const QDeadlineTimer &deadline) : m_db(db)
 {
-    if (engine() != Engine::SQLite)
+    m_db.m_answerBy = deadline;
+    if (m_db.m_maria)
+        m_db.m_maria->answerBy(deadline);
+}
+
+ClubDb::AnswerBy::~AnswerBy()
+{
+    m_db.m_answerBy = QDeadlineTimer(QDeadlineTimer::Forever);
+    if (m_db.m_maria)
+        m_db.m_maria->answerBy(m_db.m_answerBy);
+}
+
+int ClubDb::busyHandler(void *self, int tries)
+{
+    auto *db = static_cast<ClubDb *>(self);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (tries == 0)
+        db->m_busySinceMs = now;
+    const qint64 left = db->m_lockWaitMs - (now - db->m_busySinceMs);
+    if (left <= 0)
+        return 0; // SQLITE_BUSY: the statement gives up
+    sqlite3_sleep(static_cast<int>(std::min<qint64>(left, 10)));
+    return 1;
+}
+
+void ClubDb::setLockWait(int ms) noexcept
+{
+    ms = std::clamp(ms, 0, ownLockWaitMs());
+    if (engine() == Engine::SQLite) {
+        m_lockWaitMs = ms; // read by the busy handler at each wait
         return;
-    if (sqlite3 *raw = sqliteHandle(connection()))
-        sqlite3_busy_timeout(raw, ms);
+    }
+    ms = lockWaitGrain(ms);
+    if (ms == m_lockWaitMs)
+        return; // a round trip to the server only when the wait changes
+    try {
+        const Statement wait = m_dialect.lockWait(ms);
+        ExecSql(wait.sql, wait.binds);
+        m_lockWaitMs = ms;
+    } catch (const std::exception &) {
+        // a lost link or an ended unit: the next statement fails anyway
+        m_lockWaitMs = -1;
+    }
 }
 
 ClubDb::QuickWait::QuickWait(ClubDb &db, int ms) : m_db(db)
 {
-    m_db.setBusyTimeout(ms);
+    m_db.setLockWait(ms);
+}
+
+void ClubDb::QuickWait::bound(int ms)
+{
+    m_db.setLockWait(ms);
 }
 
 ClubDb::QuickWait::~QuickWait()
 {
-    m_db.setBusyTimeout(m_db.busyWaitMs());
+    m_db.setLockWait(m_db.ownLockWaitMs());
 }
 
-int ClubDb::busyWaitMs() const
+int ClubDb::lockWaitGrain(int ms) const
 {
-    return m_spec.serverWaitSeconds > 0 ? m_spec.serverWaitSeconds * 1000 : BusyTimeoutMs;
+    // MariaDB waits whole seconds: rounded down, so the wait ends in time
+    return engine() == Engine::MariaDB ? ms / 1000 * 1000 : ms;
 }
 
+int ClubDb::ownLockWaitMs() const
+{
+    if (engine() == Engine::SQLite)
+        return m_spec.serverWaitSeconds > 0 ? m_spec.serverWaitSeconds * 1000 : BusyTimeoutMs;
+    // half the wait for an answer: a held row is told as such well before the link is given up on
+    return (m_spec.serverWaitSeconds > 0 ? m_spec.serverWaitSeconds : AnswerSeconds) * 1000 / 2;
+}

@@ -4,6 +4,7 @@
 #include "dialect.h"
 #include "mariaStatements.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -34,6 +35,10 @@ struct ConnectionSpec
     // The wait of a connection that serves a window or the boards: a frozen server or a file
     // held by a long import must not freeze the window, and the outage is told while staff wait.
     static constexpr int DeskWaitSeconds = 3;
+    // MariaDB: each statement reads what is committed when it runs, and a change locks only the
+    // rows it changes (no gaps beside them), so a unit of one room holds up no other room's (the
+    // boards' collector, whose units are short and touch a room or two each).
+    bool readCommitted = false;
     // SQLite: the file is opened for reading only and nothing is written to it, not even the
     // switch to WAL (a look at a file that may not be a club database)
     bool readOnly = false;
@@ -135,8 +140,11 @@ public:
     // connection is ended, should the server still keep it: its locks go with it.
     void reopen();
 
-    // While it lives, a statement that finds the embedded file locked by another program gives
-    // up after `ms` instead of the usual busy wait (for work that must not hold up the boards).
+    // While it lives, a statement waits at most `ms` for a row or the embedded file another
+    // program holds, instead of the connection's own wait, and then gives up (DbLockNotGranted):
+    // for work whose answer is awaited (a board's request, a failure's journal row). bound()
+    // changes the wait within the scope (the boards' time running out). A wait longer than the
+    // connection's own is cut to it.
     class QuickWait
     {
     public:
@@ -144,6 +152,23 @@ public:
         ~QuickWait();
         QuickWait(const QuickWait &) = delete;
         QuickWait &operator=(const QuickWait &) = delete;
+        void bound(int ms);
+
+    private:
+        ClubDb &m_db;
+    };
+
+    // While it lives, the connection's waits for a database server end by `deadline` at the
+    // latest (a reopen's too): a server that has not answered by then, a frozen one or one behind
+    // a pulled cable, counts as lost, and the work whose answer is awaited (the boards') fails in
+    // time. Outside it the connection's own waits hold.
+    class AnswerBy
+    {
+    public:
+        AnswerBy(ClubDb &db, const QDeadlineTimer &deadline);
+        ~AnswerBy();
+        AnswerBy(const AnswerBy &) = delete;
+        AnswerBy &operator=(const AnswerBy &) = delete;
 
     private:
         ClubDb &m_db;
@@ -163,9 +188,16 @@ private:
     // Raises a lost link when the embedded file this connection opened is no longer the one
     // its path names.
     void checkFile();
-    void setBusyTimeout(int ms);
-    // SQLite: how long a statement waits for the file's write lock on this connection
-    int busyWaitMs() const;
+    // How long the next statements wait for a lock another program holds (SQLite: the file's
+    // write lock); a wait the engine cannot take is cut to its grain. Never raises: a wait that
+    // could not be set is set again before it counts.
+    void setLockWait(int ms) noexcept;
+    // SQLite: waits for another program's write while the wait lasts, a little at a time
+    static int busyHandler(void *self, int tries);
+    // The connection's own wait for a lock: on a database server half the wait for an answer,
+    // so a held row is never taken for a lost link.
+    int ownLockWaitMs() const;
+    int lockWaitGrain(int ms) const;
     void reportLost(const QString &why);
     // MariaDB: marks this connection's session with a lock of a name of its own, and ends the
     // session that holds `previous` (the abandoned one of an earlier connection), if any.
@@ -189,6 +221,11 @@ private:
     // The server has rolled the open unit back: every statement of it fails from here on (none
     // may run outside it), and its commit raises.
     bool m_unitRolledBack = false;
+    // MariaDB's innodb_rollback_on_timeout: a lock not granted in time ends the whole unit
+    bool m_lockTimeoutEndsUnit = false;
+    int m_lockWaitMs = -1; // as the session has it; -1 when not known
+    qint64 m_busySinceMs = 0; // SQLite: when the statement began to wait for the file
+    QDeadlineTimer m_answerBy{QDeadlineTimer::Forever};
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
     QString m_sessionMark;     // MariaDB: the lock name that marks this connection's session
     qint64 m_nextStatisticsMs = 0;

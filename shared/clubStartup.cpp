@@ -49,8 +49,14 @@ void showStartupFailure(Prompter &prompter, const QString &reason, const QString
     }
 }
 
+void deskWaits(ConnectionSpec &spec)
+{
+    spec.serverWaitSeconds = ConnectionSpec::DeskWaitSeconds;
+}
+
 std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock, Prompter &prompter,
-                                         const QString &presetProvider, int serverWaitSeconds)
+                                         const QString &presetProvider,
+                                         const std::function<void(ConnectionSpec &)> &tune)
 {
     try {
         if (!gbk::available())
@@ -64,7 +70,8 @@ std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock,
             throw IniProblem(QStringLiteral("%1 names no club database (connectstring)").arg(ini.path()),
                              QStringLiteral("配置文件 %1 中没有 connectstring").arg(ini.path()));
         ConnectionSpec spec = ConnectionSpec::parse(connectString, QFileInfo(ini.path()).absolutePath(), presetProvider);
-        spec.serverWaitSeconds = serverWaitSeconds;
+        if (tune)
+            tune(spec);
         return ClubDb::open(spec, clock);
     } catch (const std::exception &e) {
         showStartupFailure(prompter, reasonForOperator(e), QString::fromUtf8(e.what()));

@@ -2,6 +2,7 @@
 
 #include "clubDb.h"
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -14,9 +15,13 @@ namespace clubstartup {
 // Opens the club database. On failure the operator sees the club's message
 // "连接数据库失败，请检查连接配置！" with the reason under it, the reason also goes to the
 // console for whoever set the workstation up, and nullptr comes back: the program ends.
-// serverWaitSeconds: the connection's wait at a stretch (ConnectionSpec::serverWaitSeconds).
+// `tune` sets what the program asks of its connection beyond connect.ini (its waits, say).
 std::unique_ptr<ClubDb> openClubDatabase(const IniFile &ini, const Clock &clock, Prompter &prompter,
-                                         const QString &presetProvider, int serverWaitSeconds = 0);
+                                         const QString &presetProvider,
+                                         const std::function<void(ConnectionSpec &)> &tune = {});
+// The waits of a connection that serves a window: a frozen server or a held file is told within
+// seconds and the window goes on.
+void deskWaits(ConnectionSpec &spec);
 
 // The same message for a failure after the database is open (a taken port, say): `reason` is
 // the operator's text, `detail` what the console gets.

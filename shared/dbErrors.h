@@ -40,6 +40,14 @@ public:
     using DbError::DbError;
 };
 
+// A lock the work needed was not granted in time on a server set to roll the whole unit back
+// then (MariaDB's innodb_rollback_on_timeout): what the unit did is gone, as after a deadlock.
+class DbLockTimeoutEndedUnit : public DbUnitRolledBack
+{
+public:
+    using DbUnitRolledBack::DbUnitRolledBack;
+};
+
 // A lock the work needed was not granted in time: another program held it. Only the statement
 // gave up; the same work may succeed a moment later.
 class DbLockNotGranted : public DbError

@@ -3,6 +3,7 @@
 #include "timeText.h"
 
 #include <QStringList>
+#include <algorithm>
 
 QString engineName(Engine engine)
 {
@@ -188,6 +189,26 @@ QString Dialect::releaseNamedLocks(qsizetype count) const
             .join(QStringLiteral("; "));
     }
     return {};
+}
+
+Statement Dialect::lockWait(int ms) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        return {};
+    case Engine::MariaDB:
+        // innodb_lock_wait_timeout takes whole seconds; rounded down, so the wait ends in time
+        return {QStringLiteral("set session innodb_lock_wait_timeout = ?"), {std::max(0, ms) / 1000}};
+    case Engine::SqlServer:
+        // LOCK_TIMEOUT takes a number, not a parameter; 0 does not wait at all
+        return {QStringLiteral("set lock_timeout %1").arg(std::max(0, ms)), {}};
+    }
+    return {};
+}
+
+QString Dialect::readCommitted() const
+{
+    return m_engine == Engine::MariaDB ? QStringLiteral("set session transaction isolation level read committed") : QString();
 }
 
 QString Dialect::differs(const QString &expr) const

@@ -61,6 +61,16 @@ public:
     QString takeNamedLocks(qsizetype count) const;
     QString releaseNamedLocks(qsizetype count) const;
 
+    // How long the next statements of a connection wait for a row another program holds before
+    // they give up (the statement only, unless the server is set to end the whole unit). `ms` is
+    // kept to the engine's grain: MariaDB counts whole seconds (0: not at all). Empty on SQLite,
+    // whose wait for the file is set through the connection itself.
+    Statement lockWait(int ms) const;
+    // The isolation under which each statement reads what is committed when it runs, and a
+    // change locks only the rows it changes, no gaps beside them: a unit of one room holds up
+    // no other room's. Empty where that is the engine's own (SQL Server) or it has no row locks.
+    QString readCommitted() const;
+
     // A text column compared exactly: letter case counts (card passwords).
     QString exactText(const QString &expr) const;
     // "expr is the bound text letter for letter": case, full- or half-width and trailing blanks

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,12 +16,22 @@ namespace {
 // How long a wait for the server first watches the socket before it sleeps.
 constexpr auto WatchBeforeSleeping = std::chrono::microseconds(200);
 
+// The link whose waits end by a deadline (see answerBy), and the deadline.
+thread_local my_socket answerSocket = -1;
+thread_local QDeadlineTimer answerDeadline(QDeadlineTimer::Forever);
+
 // The client library's wait for its socket. A statement's answer mostly arrives within a fraction
 // of a millisecond; a thread put to sleep for it must be woken again, which on a busy or
 // virtual machine costs more than the statement itself. So the wait first watches the socket for
 // a moment, and only then sleeps as the library would (up to the link's timeout).
 int watchThenSleep(my_socket fd, my_bool forReading, int timeoutMs)
 {
+    if (fd == answerSocket && !answerDeadline.isForever()) {
+        const qint64 left = answerDeadline.remainingTime();
+        if (left <= 0)
+            return 0; // as at the link's time-out
+        timeoutMs = timeoutMs < 0 ? static_cast<int>(left) : static_cast<int>(std::min<qint64>(timeoutMs, left));
+    }
     pollfd p{fd, static_cast<short>(forReading ? POLLIN : POLLOUT), 0};
     const auto until = std::chrono::steady_clock::now() + WatchBeforeSleeping;
     do {
@@ -263,7 +274,17 @@ MariaStatements::MariaStatements(st_mysql *link, size_t capacity) : m_link(link)
     mysql_optionsv(m_link, MARIADB_OPT_IO_WAIT, &watchThenSleep);
 }
 
-MariaStatements::~MariaStatements() = default;
+MariaStatements::~MariaStatements()
+{
+    if (answerSocket == mysql_get_socket(m_link))
+        answerSocket = -1;
+}
+
+void MariaStatements::answerBy(const QDeadlineTimer &deadline)
+{
+    answerSocket = deadline.isForever() ? -1 : mysql_get_socket(m_link);
+    answerDeadline = deadline;
+}
 
 MariaStatements::Prepared &MariaStatements::prepared(const QString &sql)
 {

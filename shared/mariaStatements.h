@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSqlError>
 #include <QString>
@@ -36,6 +37,11 @@ public:
     ~MariaStatements();
     MariaStatements(const MariaStatements &) = delete;
     MariaStatements &operator=(const MariaStatements &) = delete;
+
+    // Until `deadline`, every wait of this link for the server on the calling thread ends by then
+    // at the latest, as it would at the link's time-out: a server that has not answered by then
+    // counts as lost. QDeadlineTimer::Forever: the link's own time-out.
+    void answerBy(const QDeadlineTimer &deadline);
 
     // Runs a statement with its bound values and reads its whole result. Raises Failure.
     Result run(const QString &sql, const QVariantList &binds);

@@ -80,7 +80,7 @@ int SmsPlatform::FormCreate()
     // holds is waited for a few seconds at a stretch, so the window answers and the outage is
     // told while the operator waits.
     m_db = clubstartup::openClubDatabase(ini, *m_env.clock, prompter, QStringLiteral("SQLOLEDB.1"),
-                                         ConnectionSpec::DeskWaitSeconds);
+                                         clubstartup::deskWaits);
     if (!m_db)
         return ExitNoDatabase;
     // A restarted database server is opened anew by the next unit of work; the loss and the

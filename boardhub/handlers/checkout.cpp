@@ -71,7 +71,8 @@ QList<QStringList> cardsOf(ClubDb &db, const QString &phone)
 }
 
 // The row of the bill's waiting checkout when the board gives back the phone and the code it
-// was sent with, 0 otherwise; a try that does not match counts against the code.
+// was sent with, 0 otherwise; a try that does not match counts against the code at once, so
+// the next request of the same burst sees it (a rollback of the unit takes it back).
 qint64 verifiedRow(HubContext &hub, ClubDb &db, const QString &bill, const QString &phone, const QString &code,
                    const QDateTime &now)
 {
@@ -84,7 +85,7 @@ qint64 verifiedRow(HubContext &hub, ClubDb &db, const QString &bill, const QStri
                                                            "and fjzstate=? and fjztype=?"),
                                             {checkout->row, bill, code, WaitingForCode, ByCode});
     if (!matches) {
-        hub.whenCommitted([&waiting, bill] { waiting.wrongCode(bill); });
+        waiting.wrongCode(bill);
         return 0;
     }
     return checkout->row;
@@ -124,8 +125,7 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         // A code drawn earlier in this transaction (requests that arrived together) counts
         // before its commit.
         CheckoutGuard &guard = m_hub.checkoutGuard;
-        const QString codeTurn = QStringLiteral("code turn of bill ") + bill;
-        if (m_hub.claimed(codeTurn) || !guard.codeRequestAllowed(bill, now))
+        if (!guard.codeRequestAllowed(bill, now))
             return answer(body, "f2", WrongCode);
         const QString total = totalOf(d, bill);
         const QString code = WaitingCheckouts::drawCode();
@@ -150,10 +150,8 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
         const qint64 row = hubtexts::parseWhole(d.GetSqlValue(
             QStringLiteral("select fid from zy_zzjz where fxfdid=? and fjzstate=? and fyzm=? order by fid desc"),
             {bill, WaitingForCode, code}));
-        m_hub.whenCommitted(codeTurn, [&guard, &waiting, bill, checkout = WaitingCheckout{phone, row, now, 0}] {
-            guard.codeRequestSent(bill, checkout.sentAt);
-            waiting.remember(bill, checkout);
-        });
+        guard.codeRequestSent(bill, now);
+        waiting.remember(bill, WaitingCheckout{phone, row, now, 0});
         return answer(body, "f1", QStringLiteral("验证码已发送"));
     }
     if (flag != QLatin1String("1"))
@@ -180,10 +178,10 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
                                                    + QStringLiteral("=? order by fid"),
                                                {cardId, password});
         if (memberCard.isEmpty()) {
-            m_hub.whenCommitted([&guard, cardId, now] { guard.wrongPassword(cardId, now); });
+            guard.wrongPassword(cardId, now);
             return answer(body, "f2", wrongPassword);
         }
-        m_hub.whenCommitted([&guard, cardId] { guard.rightPassword(cardId); });
+        guard.rightPassword(cardId);
         const QString refusal = shortOfMoney(memberCard, balanceOf(d, memberCard), totalOf(d, bill));
         if (!refusal.isEmpty())
             return answer(body, "f2", refusal);
@@ -235,6 +233,6 @@ void ClubHandlers::MemberCheckout(const QString &flag, const QString &card, cons
                                        {memberCard, WaitingForCashier, row, WaitingForCode});
     if (changed != 1)
         return answer(body, "f2", WrongCode);
-    m_hub.whenCommitted([&waiting, bill] { waiting.forget(bill); });
+    waiting.forget(bill);
     answer(body, "f1", QStringLiteral("自助结账成功"));
 }

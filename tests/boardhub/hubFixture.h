@@ -40,12 +40,12 @@ inline bool comesTrue(const std::function<bool()> &holds)
     return false;
 }
 
-// True while the database server shows its connection `id` held up in a change for a second or
-// more (waiting for another connection's lock); asked on another connection.
+// True while the database server shows its connection `id` held up in a change for a fifth of a
+// second or more (waiting for another connection's lock); asked on another connection.
 inline bool waitsForLock(ClubDb &db, const QString &id)
 {
     return db.GetSqlValue(QStringLiteral("select count(*) from information_schema.processlist where id = ?"
-                                         " and state = 'Updating' and time >= 1"),
+                                         " and state = 'Updating' and time_ms >= 200"),
                           {id})
            != QLatin1String("0");
 }

@@ -31,6 +31,8 @@ private slots:
     void lockedBoardWaitsAlone();
     void rowLockNotGrantedIsNotJournalled_data();
     void rowLockNotGrantedIsNotJournalled();
+    void heldRowsLeaveNoBoardWaiting_data();
+    void heldRowsLeaveNoBoardWaiting();
     void changesOutsideTheDatabaseWaitForTheCommit();
     void logLimit_data();
     void logLimit();
@@ -381,50 +383,32 @@ void TestDatagramRoad::deadlockedRequestIsCarriedOutAgain()
 void TestDatagramRoad::lateRequestIsNotCarriedOutAgain_data()
 {
     QTest::addColumn<int>("leftInSocketMs");
-    QTest::addColumn<int>("heldAfterWaitMs");
-    QTest::newRow("the board gives up while the row is waited for") << 0 << DatagramRoad::BoardWaitMs + 500;
+    QTest::newRow("the session would wait for the row past the board's wait") << 500;
     // the board waits from when it sent, not from when the collector read its datagram
-    QTest::newRow("the board gave up while the datagram waited in the socket") << DatagramRoad::BoardWaitMs + 500 << 0;
+    QTest::newRow("the board gave up while the datagram waited in the socket") << DatagramRoad::BoardWaitMs + 500;
 }
 
-// The collector waits for a row another program holds, and its connection is ended only after
-// the board has stopped waiting for the answer. The request is not carried out on the new
-// connection: the board's repeat may have been booked by another collector meanwhile.
+// The collector's session would wait for a row another program holds past the board's wait (as
+// the server's own wait does). The collector gives up on the link in time for the board's error
+// reply, and books nothing; a board that gave up before its datagram was read is not waited for
+// at all. (A request whose link is lost after its board stopped waiting is not carried out
+// again: the board's repeat may have been booked by another collector meanwhile.)
 void TestDatagramRoad::lateRequestIsNotCarriedOutAgain()
 {
     QFETCH(int, leftInSocketMs);
-    QFETCH(int, heldAfterWaitMs);
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server ends a connection");
     HubFixture f;
     f.hub->Timer1.stop();
-    const QString collector = f.hub->db().GetSqlValue(QStringLiteral("select connection_id()"));
     auto other = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
     Transaction held(*other);
     other->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = ?"), {QStringLiteral("101")});
-    QString failed;
-    std::thread ender([&] {
-        try {
-            auto watcher = ClubDb::open(f.t.connectString(), f.t.dir(), f.t.clock(), QStringLiteral("MariaDB"));
-            if (!comesTrue([&] { return waitsForLock(*watcher, collector); }))
-                throw ClubError(QStringLiteral("the collector never waited for room 101"));
-            QThread::msleep(heldAfterWaitMs);
-            watcher->ExecSql(QStringLiteral("kill ?"), {collector.toLongLong()});
-        } catch (const std::exception &e) {
-            failed = QString::fromUtf8(e.what());
-        }
-    });
-    f.log.clear();
-    const QByteArray reply = f.request("601#3#20#0#1#", 0, leftInSocketMs);
-    ender.join();
-    QCOMPARE(failed, QString());
-    QCOMPARE(reply, QByteArray());
-    QVERIFY2(f.log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("601#3#20#0#1#-----面板已不再等待回复，未重新执行")),
-             qPrintable(f.log.lines.join(QLatin1Char('\n'))));
+    f.hub->db().ExecSql(QStringLiteral("set session innodb_lock_wait_timeout = 50"));
+    QCOMPARE(shown(f.request("601#3#20#0#1#", 0, leftInSocketMs)), QStringLiteral("f0# ２０号错误"));
     held.commit();
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 0);
-    QCOMPARE(f.journalRows(), 0);
-    // the new connection serves the boards
+    QCOMPARE(f.journalRows(ExchangeJournal::Sent), 0);
+    // the connection serves the boards
     QCOMPARE(shown(f.request("602#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
 }
 
@@ -503,6 +487,74 @@ void TestDatagramRoad::rowLockNotGrantedIsNotJournalled()
     QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_jshuiyy where froomname = ?"), {QStringLiteral("101")}), 1);
 }
 
+void TestDatagramRoad::heldRowsLeaveNoBoardWaiting_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("aCollector"); // the holder is a collector of its own (read committed)
+    QTest::addColumn<QStringList>("holds");
+    QTest::addColumn<QString>("board601");
+    QTest::addColumn<QString>("others");
+    const QString failed = QStringLiteral("f0# ２０号错误"), called = QStringLiteral("f1# 呼叫服务成功");
+    QTest::newRow("another program holds room 101's row")
+        << "mariadb" << false << QStringList{"update zy_room set flc = flc where froomname = '101'"} << failed << called;
+    // the order of room 101 under way on a collector that has frozen: its own statements lock no
+    // other room's rows
+    QTest::newRow("a frozen collector's order of room 101")
+        << "mariadb" << true
+        << QStringList{"insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
+                       "values ('101', '', '', '101号房需要服务', now(), '未确定')",
+                       "update zy_jshuiyy set fstate = '已确定' where froomname = '101' and fstate = '未确定'"}
+        << called << called;
+    QTest::newRow("another program holds the file")
+        << "sqlite" << false << QStringList{"insert into zy_yycmd (fcmd, flage) values ('import', '否')"} << failed << failed;
+}
+
+// Another program or collector holds rows (or the embedded file) while five boards send at
+// once. Every board hears its answer, or its error reply, while the holder still holds: nobody
+// waits for the holder to let go (it lets go on its own only after eight seconds, as a long
+// import does).
+void TestDatagramRoad::heldRowsLeaveNoBoardWaiting()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, aCollector);
+    QFETCH(QStringList, holds);
+    QFETCH(QString, board601);
+    QFETCH(QString, others);
+    if (TestDb::engineName() != engine)
+        QSKIP("held as this engine holds");
+    HubFixture f;
+    f.hub->Timer1.stop();
+    std::atomic<bool> holding = false, answered = false;
+    QString failed;
+    std::thread holder([&] {
+        try {
+            ConnectionSpec spec = ConnectionSpec::parse(f.t.connectString(), f.t.dir(), QStringLiteral("MariaDB"));
+            spec.readCommitted = aCollector;
+            auto db = ClubDb::open(spec, f.t.clock());
+            Transaction unit(*db);
+            for (const QString &sql : holds)
+                db->ExecSql(sql);
+            holding = true;
+            for (int i = 0; i < 80 && !answered; ++i)
+                QThread::msleep(100);
+            unit.commit();
+        } catch (const std::exception &e) {
+            failed = QString::fromUtf8(e.what());
+        }
+        holding = true;
+    });
+    while (!holding)
+        QThread::msleep(10);
+    const QMap<QByteArray, QByteArray> replies =
+        burst(f, {"601#3#20#0#1#", "602#3#20#0#1#", "603#3#20#0#1#", "604#3#20#0#1#", "605#3#20#0#1#"}, 5);
+    answered = true;
+    holder.join();
+    QCOMPARE(failed, QString());
+    QCOMPARE(shown(replies.value("601")), board601);
+    for (const QByteArray board : {"602", "603", "604", "605"})
+        QCOMPARE(shown(replies.value(board)), others);
+}
+
 // What a request changes outside the database waits for its unit's commit, and goes with its
 // rollback.
 void TestDatagramRoad::changesOutsideTheDatabaseWaitForTheCommit()
@@ -526,26 +578,28 @@ void TestDatagramRoad::changesOutsideTheDatabaseWaitForTheCommit()
     hub.inRequestUnit([&] { hub.whenCommitted([&] { ++changed; }); });
     QCOMPARE(changed, 2);
 
-    // what a request claims, the later requests of its unit see taken until the unit ends
-    const QString turn = QStringLiteral("turn");
-    auto claim = [&] { hub.whenCommitted(turn, [&] { ++changed; }); };
+    // what a request counts in memory, the later requests of its unit see at once; it goes back
+    // with the request's rollback, and with the unit's when it runs once more
+    const QString bill = QStringLiteral("1001");
+    const QDateTime now = f.t.clock().now();
+    auto takeTurn = [&] { hub.checkoutGuard.codeRequestSent(bill, now); };
     {
         Transaction burst(f.hub->db());
+        hub.beginUnit();
         QVERIFY_THROWS_EXCEPTION(ClubError, hub.inRequestUnit([&] {
-            claim();
+            takeTurn();
             throw ClubError(QStringLiteral("handler failed"));
         }));
-        QVERIFY(!hub.claimed(turn));
-        hub.inRequestUnit(claim);
-        QVERIFY(hub.claimed(turn));
-        hub.dropUncommitted(); // the unit runs once more
-        QVERIFY(!hub.claimed(turn));
-        hub.inRequestUnit(claim);
+        QVERIFY(hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.inRequestUnit(takeTurn);
+        QVERIFY(!hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.beginUnit(); // the unit runs once more
+        QVERIFY(hub.checkoutGuard.codeRequestAllowed(bill, now));
+        hub.inRequestUnit(takeTurn);
         burst.commit();
         hub.applyCommitted();
     }
-    QVERIFY(!hub.claimed(turn));
-    QCOMPARE(changed, 3);
+    QVERIFY(!hub.checkoutGuard.codeRequestAllowed(bill, now));
 }
 
 void TestDatagramRoad::logLimit_data()

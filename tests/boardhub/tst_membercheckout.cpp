@@ -36,6 +36,8 @@ private slots:
     void passwordCaseCounts();
     void codesAreRationed();
     void codeAskedTwiceTogetherIsSentOnce();
+    void guessesInOneBurst_data();
+    void guessesInOneBurst();
 };
 
 namespace {
@@ -514,6 +516,44 @@ void TestMemberCheckout::codeAskedTwiceTogetherIsSentOnce()
     QCOMPARE(count(f.t, "sms_mess"), 1);
     QCOMPARE(checkouts(f.t).size(), 1);
     QCOMPARE(shown(f.request(codeEntry(Phone, waitingCode(f.t), QStringLiteral("1")))), Accepted);
+}
+
+void TestMemberCheckout::guessesInOneBurst_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::newRow("card passwords") << false;
+    QTest::newRow("texted codes") << true;
+}
+
+// Eight wrong guesses and then the right one reach the collector together and are carried out
+// in one transaction: each guess counts for the next, as when they come one by one.
+void TestMemberCheckout::guessesInOneBurst()
+{
+    QFETCH(bool, byCode);
+    HubFixture f;
+    f.setTime(Ten);
+    openBillOf120(f.t);
+    QString code;
+    if (byCode) {
+        f.request(codeRequest());
+        code = waitingCode(f.t);
+    }
+    QList<QByteArray> burst;
+    for (int i = 1; i <= 8; ++i)
+        burst.append(byCode ? codeEntry(Phone, otherCode(code, i), QStringLiteral("1"))
+                            : passwordEntry("9000000001", QStringLiteral("00000%1").arg(i)));
+    burst.append(byCode ? codeEntry(Phone, code, QStringLiteral("1")) : passwordEntry("9000000001", "111111"));
+    QSignalSpy handled(f.hub.get(), &Collector::datagramHandled);
+    QUdpSocket board;
+    board.bind(QHostAddress::LocalHost, 0);
+    // sent before the collector's loop runs again, so all of them wait in its socket together
+    for (const QByteArray &datagram : std::as_const(burst))
+        board.writeDatagram(datagram, QHostAddress::LocalHost, f.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), burst.size(), 10000);
+    const QString refused = byCode ? WrongCode : QStringLiteral("f2# 会员卡密码不正确，操作失败");
+    for (qsizetype i = 0; i < burst.size(); ++i)
+        QCOMPARE(shown(f.takeReply()), refused);
+    QCOMPARE(f.t.db().GetSqlCount(QStringLiteral("select fid from zy_zzjz where fjzstate = ?"), {QStringLiteral("等待结账")}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMemberCheckout)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUdpSocket>
 
 // The board road under the faults a club meets: another program writing the embedded file, the
 // file removed under the collector, a database server restarted.
@@ -17,6 +18,8 @@ private slots:
     void removedFileIsNoticed();
     void readOnlyFileIsOpenedAgainOnceWritable();
     void serverRestartIsSurvived();
+    void lockTimeOutThatEndsTheUnitLosesNothing();
+    void frozenServerLeavesNoBoardWithoutAnswer();
 };
 
 namespace {
@@ -33,6 +36,30 @@ bool hasLine(const QStringList &lines, const QString &part)
             return true;
     return false;
 }
+
+// A collector on a club database of a MariaDB server of the test's own (started with `options`).
+struct OwnServerClub
+{
+    explicit OwnServerClub(const QStringList &options = {})
+    {
+        if (!server.start(&why, options))
+            return;
+        server.createClub(QStringLiteral("club"), true, clock);
+        collector = std::make_unique<LoopbackCollector>(clock, dir.path() + QStringLiteral("/connect.ini"),
+                                                        server.connectString(QStringLiteral("club")),
+                                                        QStringList{QStringLiteral("autocj=1")});
+        if (!collector->started)
+            why = QStringLiteral("the collector did not start");
+        else
+            collector->hub->Timer1.stop(); // the staff tick is not what these tests look at
+    }
+
+    PrivateMariaDb server;
+    ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(14, 0))};
+    QTemporaryDir dir;
+    std::unique_ptr<LoopbackCollector> collector;
+    QString why; // "" once the collector has started
+};
 
 } // namespace
 
@@ -121,17 +148,11 @@ void TestRoadFaults::serverRestartIsSurvived()
 {
     if (TestDb::engineName() != QLatin1String("mariadb"))
         QSKIP("a database server only");
-    PrivateMariaDb server;
-    QString why;
-    if (!server.start(&why))
-        QFAIL(qPrintable(why));
-    ManualClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
-    server.createClub(QStringLiteral("club"), true, clock);
-    QTemporaryDir dir;
-    LoopbackCollector c(clock, dir.path() + QStringLiteral("/connect.ini"), server.connectString(QStringLiteral("club")),
-                        {QStringLiteral("autocj=1")});
-    QVERIFY(c.started);
-    c.hub->Timer1.stop(); // the staff tick is not what this test looks at
+    OwnServerClub club;
+    QVERIFY2(club.why.isEmpty(), qPrintable(club.why));
+    PrivateMariaDb &server = club.server;
+    ManualClock &clock = club.clock;
+    LoopbackCollector &c = *club.collector;
     auto request = [&](const QByteArray &datagram) { return shown(c.request(datagram)); };
     MemoryLog &log = c.log;
 
@@ -142,7 +163,7 @@ void TestRoadFaults::serverRestartIsSurvived()
     QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
     QVERIFY2(hasLine(log.lines, QStringLiteral("数据库连接中断")), qPrintable(log.lines.join(QLatin1Char('\n'))));
 
-    QVERIFY2(server.start(&why), qPrintable(why));
+    QVERIFY2(server.start(&club.why), qPrintable(club.why));
     QTest::qWait(3100); // a lost database is tried again every few seconds
     QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
     QVERIFY(hasLine(log.lines, QStringLiteral("数据库连接已恢复")));
@@ -152,6 +173,74 @@ void TestRoadFaults::serverRestartIsSurvived()
     QCOMPARE(lost, 1); // reported once, not per request
     auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
     QCOMPARE(db->GetSqlCount(QStringLiteral("select fid from zy_jshuiyy")), 2);
+}
+
+// A server set to roll the whole unit back when a lock wait gives up: the seat call of room 102,
+// whose row another program holds, ends the burst's unit. The other requests are carried out
+// again, and each one told done finds its rows.
+void TestRoadFaults::lockTimeOutThatEndsTheUnitLosesNothing()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    OwnServerClub club({QStringLiteral("--innodb-rollback-on-timeout=ON")});
+    QVERIFY2(club.why.isEmpty(), qPrintable(club.why));
+    LoopbackCollector &c = *club.collector;
+    auto other = ClubDb::open(club.server.connectString(QStringLiteral("club")), {}, club.clock, QStringLiteral("MariaDB"));
+    QCOMPARE(other->GetSqlValue(QStringLiteral("select @@innodb_rollback_on_timeout")), QStringLiteral("1"));
+    other->ExecSql(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('1001', '101')"));
+    Transaction held(*other);
+    other->ExecSql(QStringLiteral("update zy_room set flc = flc where froomname = '102'"));
+
+    QSignalSpy handled(c.hub.get(), &Collector::datagramHandled);
+    QUdpSocket board;
+    board.bind(QHostAddress::LocalHost, 0);
+    // an order, a seat call and a bar request, then the seat call of the held room
+    for (const QByteArray &datagram : {QByteArray("601#1#06#0#1000000801##2#102#"), QByteArray("603#3#20#0#1#"),
+                                       QByteArray("604#3#20#0#2#"), QByteArray("602#3#20#0#1#")})
+        board.writeDatagram(datagram, QHostAddress::LocalHost, c.hub->boundPort());
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 4, 30000);
+    QMap<QByteArray, QString> replies;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray reply = c.takeReply();
+        replies.insert(reply.left(3), shown(reply));
+    }
+    held.commit();
+    QVERIFY2(replies.value("601").startsWith(QStringLiteral("f1#")), qPrintable(replies.value("601")));
+    QCOMPARE(replies.value("603"), QStringLiteral("f1# 呼叫服务成功"));
+    QCOMPARE(replies.value("604"), QStringLiteral("f1# 呼叫服务成功"));
+    QCOMPARE(replies.value("602"), QStringLiteral("f0# ２０号错误"));
+    QCOMPARE(other->GetSqlCount(QStringLiteral("select fid from zy_xfclient where froomname = '101'")), 1);
+    QCOMPARE(other->textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
+             (QList<QStringList>{{QStringLiteral("103")}, {QStringLiteral("201")}}));
+    QCOMPARE(other->GetSqlCount(QStringLiteral("select fid from zy_cmdata where fstate = '发送成功'")), 3);
+    // the held room's repeat is carried out once its row is free
+    QCOMPARE(shown(c.request("602#3#20#0#1#")), QStringLiteral("f1# 呼叫服务成功"));
+}
+
+// The server's machine hangs (no answer, no reset): the board hears its error reply, the outage is
+// told, and once the server answers again the boards are served.
+void TestRoadFaults::frozenServerLeavesNoBoardWithoutAnswer()
+{
+    if (TestDb::engineName() != QLatin1String("mariadb"))
+        QSKIP("a database server only");
+    OwnServerClub club;
+    QVERIFY2(club.why.isEmpty(), qPrintable(club.why));
+    PrivateMariaDb &server = club.server;
+    ManualClock &clock = club.clock;
+    LoopbackCollector &c = *club.collector;
+    auto request = [&](const QByteArray &datagram) { return shown(c.request(datagram)); };
+    QCOMPARE(request("601#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+
+    server.freeze();
+    QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+    QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库连接中断")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(request("603#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
+    server.thaw();
+    QTest::qWait(3100); // a lost database is tried again every few seconds
+    QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
+    auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
+    QCOMPARE(db->textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
+             (QList<QStringList>{{QStringLiteral("101")}, {QStringLiteral("102")}}));
 }
 
 QTEST_GUILESS_MAIN(TestRoadFaults)

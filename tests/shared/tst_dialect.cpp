@@ -78,6 +78,15 @@ void TestDialect::forms_data()
         {S, "fewRows", "likelihood(fstate = ?, 0.001)"},
         {M, "fewRows", "fstate = ?"},
         {Q, "fewRows", "fstate = ?"},
+        {S, "lockWait", "|"},
+        {M, "lockWait", "set session innodb_lock_wait_timeout = ?|1"},
+        {Q, "lockWait", "set lock_timeout 1500|"},
+        {S, "lockWait none", "|"},
+        {M, "lockWait none", "set session innodb_lock_wait_timeout = ?|0"},
+        {Q, "lockWait none", "set lock_timeout 0|"},
+        {S, "readCommitted", ""},
+        {M, "readCommitted", "set session transaction isolation level read committed"},
+        {Q, "readCommitted", ""},
     };
     for (const Row &r : rows)
         QTest::addRow("%s %s", qPrintable(engineName(r.e)), r.construct)
@@ -120,6 +129,15 @@ void TestDialect::forms()
         sql = d.differs(QStringLiteral("froomname"));
     else if (construct == QLatin1String("fewRows"))
         sql = d.fewRows(QStringLiteral("fstate = ?"));
+    else if (construct.startsWith(QLatin1String("lockWait"))) {
+        // a second and a half; a wait already over (a board that has given up) waits not at all
+        const Statement s = d.lockWait(construct == QLatin1String("lockWait") ? 1500 : -200);
+        QStringList binds;
+        for (const QVariant &v : s.binds)
+            binds.append(v.toString());
+        sql = s.sql + QLatin1Char('|') + binds.join(QLatin1Char(','));
+    } else if (construct == QLatin1String("readCommitted"))
+        sql = d.readCommitted();
     QCOMPARE(sql, expected);
 }
 

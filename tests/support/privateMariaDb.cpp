@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +44,10 @@ PrivateMariaDb::~PrivateMariaDb()
     stop();
 }
 
-bool PrivateMariaDb::start(QString *why)
+bool PrivateMariaDb::start(QString *why, const QStringList &options)
 {
+    if (!options.isEmpty())
+        m_options = options;
     if (!m_installed) {
         if (!serverInstalled()) {
             *why = QStringLiteral("mariadb-install-db or mariadbd is not installed");
@@ -69,12 +72,13 @@ bool PrivateMariaDb::launch(QString *why)
     const QString socket = m_dir.filePath(QStringLiteral("sock"));
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStandardPaths::findExecutable(QStringLiteral("mariadbd")),
-                   {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+                   QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
                     QStringLiteral("--socket=") + socket, QStringLiteral("--pid-file=") + m_dir.filePath(QStringLiteral("pid")),
                     QStringLiteral("--skip-networking"), QStringLiteral("--user=") + currentUser(),
                     QStringLiteral("--log-error=") + m_dir.filePath(QStringLiteral("error.log")),
                     QStringLiteral("--character-set-server=utf8mb4"), QStringLiteral("--collation-server=utf8mb4_general_ci"),
-                    QStringLiteral("--innodb-buffer-pool-size=32M")});
+                    QStringLiteral("--innodb-buffer-pool-size=32M")}
+                       + m_options);
     if (!m_server.waitForStarted(10000)) {
         *why = QStringLiteral("mariadbd did not start");
         return false;
@@ -95,8 +99,21 @@ bool PrivateMariaDb::launch(QString *why)
     return false;
 }
 
+void PrivateMariaDb::freeze()
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+}
+
+void PrivateMariaDb::thaw()
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+}
+
 void PrivateMariaDb::stop()
 {
+    thaw(); // a frozen server cannot end
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.terminate();

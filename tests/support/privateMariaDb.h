@@ -15,9 +15,14 @@ public:
     PrivateMariaDb();
     ~PrivateMariaDb();
 
-    // False, with the reason, when the server cannot be set up here.
-    bool start(QString *why);
+    // False, with the reason, when the server cannot be set up here. `options`: the server's
+    // start-up options beyond the test server's (kept for a start after stop()).
+    bool start(QString *why, const QStringList &options = {});
     void stop();
+    // Stops the server's process where it is and lets it go on (as a machine that hangs and comes
+    // back): its clients get no answer, and no reset either.
+    void freeze();
+    void thaw();
     bool isRunning() const { return m_server.state() == QProcess::Running; }
     // The server's process (a test may freeze it).
     qint64 processId() const { return m_server.processId(); }
@@ -35,4 +40,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     bool m_installed = false;
+    QStringList m_options;
 };
