@@ -36,7 +36,7 @@ public:
     static constexpr int BoardWaitMs = 3000;
     // What a board's wait keeps back from waiting for a lock: the rest of its batch, the commit
     // and the answer must still reach it in time.
-    static constexpr int AnswerReserveMs = 1000;
+    static constexpr int AnswerReserveMs = 500;
     // What a board's wait keeps back from waiting for the server itself: the error reply goes
     // out in time.
     static constexpr int AnswerSendMs = 200;
