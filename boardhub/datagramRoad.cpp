@@ -199,7 +199,7 @@ void DatagramRoad::carryOut(const QList<Exchange *> &exchanges, bool boardLocksH
         ClubDb &db = m_hub.db();
         // a server that does not answer while the boards wait (frozen, or behind a pulled cable)
         // is given up on in time for their error replies
-        const ClubDb::AnswerBy answerBy(db, answerDeadline(work));
+        const ClubDb::AnswerBy answerBy(db, answerDeadline(work), ClubDb::AnswerBy::Reopen::AtOnce);
         for (;;) {
             try {
                 db.runUnit([&] {

@@ -780,8 +780,10 @@ void ClubDb::runUnit(const std::function<void()> &work)
     }
     auto why = [](const DbError &e) { return operatorReason(e, e.message()); };
     // Still lost: a new try at most every few seconds, so a server that is down does not hold
-    // every request up by its connect time. Meanwhile the last try's reason is told.
-    if (m_lostReported && QDateTime::currentMSecsSinceEpoch() < m_nextReopenMs)
+    // every request up by its connect time. Meanwhile the last try's reason is told. A board's
+    // request tries at once: its connect is cut to what its deadline leaves, and the first board
+    // to ask once the server is back is served.
+    if (m_lostReported && !m_reopenAtOnce && QDateTime::currentMSecsSinceEpoch() < m_nextReopenMs)
         throw DbError(QStringLiteral("The club database is still out of reach"),
                       m_lostWhy.isEmpty() ? QStringLiteral("数据库仍无法连接") : QStringLiteral("数据库仍无法连接：") + m_lostWhy,
                       true);
@@ -835,9 +837,10 @@ void ClubDb::keepStatistics()
     }
 }
 
-ClubDb::AnswerBy::AnswerBy(ClubDb &db, const QDeadlineTimer &deadline) : m_db(db)
+ClubDb::AnswerBy::AnswerBy(ClubDb &db, const QDeadlineTimer &deadline, Reopen reopen) : m_db(db)
 {
     m_db.m_answerBy = deadline;
+    m_db.m_reopenAtOnce = reopen == Reopen::AtOnce;
     if (m_db.m_maria)
         m_db.m_maria->answerBy(deadline);
 }
@@ -845,6 +848,7 @@ ClubDb::AnswerBy::AnswerBy(ClubDb &db, const QDeadlineTimer &deadline) : m_db(db
 ClubDb::AnswerBy::~AnswerBy()
 {
     m_db.m_answerBy = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_db.m_reopenAtOnce = false;
     if (m_db.m_maria)
         m_db.m_maria->answerBy(m_db.m_answerBy);
 }

@@ -161,11 +161,14 @@ public:
     // While it lives, the connection's waits for a database server end by `deadline` at the
     // latest (a reopen's too): a server that has not answered by then, a frozen one or one behind
     // a pulled cable, counts as lost, and the work whose answer is awaited (the boards') fails in
-    // time. Outside it the connection's own waits hold.
+    // time. Outside it the connection's own waits hold. A lost database is tried again only every
+    // few seconds; `Reopen::AtOnce` tries it at once, as the deadline bounds the try (a board's
+    // request: the first to ask once the server is back is served).
     class AnswerBy
     {
     public:
-        AnswerBy(ClubDb &db, const QDeadlineTimer &deadline);
+        enum class Reopen { AfterPause, AtOnce };
+        AnswerBy(ClubDb &db, const QDeadlineTimer &deadline, Reopen reopen = Reopen::AfterPause);
         ~AnswerBy();
         AnswerBy(const AnswerBy &) = delete;
         AnswerBy &operator=(const AnswerBy &) = delete;
@@ -226,6 +229,7 @@ private:
     int m_lockWaitMs = -1; // as the session has it; -1 when not known
     qint64 m_busySinceMs = 0; // SQLite: when the statement began to wait for the file
     QDeadlineTimer m_answerBy{QDeadlineTimer::Forever};
+    bool m_reopenAtOnce = false; // a lost database is tried again without the pause
     qint64 m_nextReopenMs = 0; // a failed reopen is not tried again at once
     QString m_sessionMark;     // MariaDB: the lock name that marks this connection's session
     qint64 m_nextStatisticsMs = 0;

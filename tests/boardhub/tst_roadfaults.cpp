@@ -236,7 +236,7 @@ void TestRoadFaults::frozenServerLeavesNoBoardWithoutAnswer()
     QVERIFY2(hasLine(c.log.lines, QStringLiteral("数据库连接中断")), qPrintable(c.log.lines.join(QLatin1Char('\n'))));
     QCOMPARE(request("603#3#20#0#2#"), QStringLiteral("f0# ２０号错误"));
     server.thaw();
-    QTest::qWait(3100); // a lost database is tried again every few seconds
+    // the first board to ask once the server answers again is served
     QCOMPARE(request("602#3#20#0#2#"), QStringLiteral("f1# 呼叫服务成功"));
     auto db = ClubDb::open(server.connectString(QStringLiteral("club")), {}, clock, QStringLiteral("MariaDB"));
     QCOMPARE(db->textRows(QStringLiteral("select froomname from zy_jshuiyy order by froomname")),
