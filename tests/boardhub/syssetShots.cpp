@@ -4,6 +4,7 @@
 // (PREFIX-range.png). Run under Xvfb at the desk's screen size. Not a test: a look at what the
 // operator reads.
 #include "chineseTranslation.h"
+#include "screenShot.h"
 #include "frmsysset.h"
 #include "hubContext.h"
 #include "hubSettings.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -30,11 +30,7 @@ struct NoBoards : BoardSender
 
 bool grab(const QString &file)
 {
-    QTest::qWait(400);
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-    if (!saved)
-        QTextStream(stderr) << "syssetshots: cannot save " << file << Qt::endl;
-    return saved;
+    return screenshot::save(file, "syssetshots");
 }
 
 } // namespace

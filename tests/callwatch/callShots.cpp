@@ -6,6 +6,7 @@
 // not (PREFIX-typed-no-answer.png, with the error box) and after 关闭设备 (PREFIX-closed.png).
 // Run under Xvfb at the desk's screen size. Not a test: a look at what the desk reads.
 #include "chineseTranslation.h"
+#include "screenShot.h"
 #include "clock.h"
 #include "clubDb.h"
 #include "clubSchema.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,11 +52,7 @@ bool lookupFailed(const TfrmCallAlert &w)
 
 bool grab(const QString &file)
 {
-    QTest::qWait(400);
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-    if (!saved)
-        QTextStream(stderr) << "callshots: cannot save " << file << Qt::endl;
-    return saved;
+    return screenshot::save(file, "callshots");
 }
 
 } // namespace

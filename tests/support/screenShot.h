@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The screenshot tools' common steps: a look at the whole screen under Xvfb, saved as a PNG.
+namespace screenshot {
+
+// Lets the windows settle, then saves the whole screen to `file`; says on stderr, as `tool`,
+// when it cannot.
+bool save(const QString &file, const char *tool);
+
+} // namespace screenshot
