@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -39,12 +38,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     installChineseTranslation(app);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: syssetshots PREFIX" << Qt::endl;
+    const QString prefix = screenshot::prefixArgument("syssetshots");
+    if (prefix.isEmpty())
         return 1;
-    }
-    const QString prefix = args[1];
     QTemporaryDir dir;
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(15, 0))};
     MemoryLog log;

@@ -25,7 +25,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 namespace {
 
@@ -62,12 +61,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // the boxes' buttons as the program shows them
     installChineseTranslation(app);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: callshots PREFIX" << Qt::endl;
+    const QString prefix = screenshot::prefixArgument("callshots");
+    if (prefix.isEmpty())
         return 1;
-    }
-    const QString prefix = args[1];
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("club.db"));
     QFile(file).open(QIODevice::WriteOnly);

@@ -1,5 +1,6 @@
 #include "screenShot.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -15,6 +16,15 @@ bool save(const QString &file, const char *tool)
     if (!saved)
         QTextStream(stderr) << tool << ": cannot save " << file << Qt::endl;
     return saved;
+}
+
+QString prefixArgument(const char *tool)
+{
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && !args[1].isEmpty())
+        return args[1];
+    QTextStream(stderr) << "usage: " << tool << " PREFIX" << Qt::endl;
+    return {};
 }
 
 } // namespace screenshot

@@ -9,4 +9,7 @@ namespace screenshot {
 // when it cannot.
 bool save(const QString &file, const char *tool);
 
+// The tool's one argument, the prefix of the files it saves; "" after saying how to call it.
+QString prefixArgument(const char *tool);
+
 } // namespace screenshot
